@@ -1,0 +1,6 @@
+// The helicopter's three probe points, shots against tiles, and the points.
+#pragma once
+
+#include "level_loop.h"
+
+bool CheckCollisions(FlightState& f);

@@ -1,0 +1,41 @@
+// The one record that outlives every screen and level, and the main sequence.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/text.h"
+
+struct ControlChoiceRecord {
+  bool useMouse = false;
+  bool useJoystick = false;
+  bool mouseEasy = false;  // handling "leicht"
+};
+
+struct GameStateRecord {
+  std::uint8_t level = 0;
+  std::uint8_t lives = 0;
+  std::int32_t score = 0;
+  bool gameWon = false;
+  bool quitRequested = false;
+  std::int32_t tickMark = 0;
+  Text ProgramDirectory;
+  bool mousePresent = false;
+  ControlChoiceRecord ControlChoice;
+};
+
+extern GameStateRecord GameState;
+
+// The game is over when no life is left, or it was won, or given up.
+inline bool GameOver() {
+  return GameState.lives == 0 || GameState.gameWon || GameState.quitRequested;
+}
+
+void RunGame();
+bool AfterLevel();
+
+// Every global of the game back to its value at program start (all zero, the
+// built-in tables as stored).
+void ResetAllGlobals();
+
+// The trace line of a screen that starts: name, level, lives, score.
+void TraceScreen(const char* name);

@@ -1,0 +1,24 @@
+// Drawing one frame of play into the hidden Mode X page: stars, tiles, shots
+// and the helicopter.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "level_loop.h"
+
+struct StarFieldRecord {
+  std::array<std::uint16_t, 200> starX{};
+  std::uint8_t starIndex = 0;
+};
+
+extern StarFieldRecord StarField;
+extern std::array<std::uint8_t, 1200> PlanarTiles;
+extern std::array<const std::uint8_t*, 4> TilePictures;    // 1..3
+extern std::array<const std::uint8_t*, 8> SpritePictures;  // 1..7
+
+void PrepareGameImages();
+void PushStar();
+void DrawPlayfield(const FlightState& f);
+void DrawTile(std::int16_t x, std::int16_t y, std::uint8_t code);
+void DrawHelicopter(const FlightState& f, std::uint8_t endCounter);

@@ -1,0 +1,10 @@
+// The built-in 5x8 font: capitals, umlauts, sharp s, digits and , . - ! ?
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The glyph of a code page 437 character after upper-casing, or -1 when it has none.
+int GlyphIndex(std::uint8_t character);
+void DrawChar(std::uint8_t character, std::uint16_t x, std::uint16_t y, std::uint8_t colour);
+void DrawText(std::string_view text, std::uint16_t x, std::uint16_t y, std::uint8_t colour);

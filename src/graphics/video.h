@@ -1,0 +1,24 @@
+// BIOS video modes, the vertical retrace, and the two-page unchained 320x200
+// layout of play (Mode X): plane x mod 4, address y*80 + x div 4 in its page.
+#pragma once
+
+#include <cstdint>
+
+constexpr std::uint16_t kPageSize = 16000;  // bytes per plane and page
+
+extern std::uint8_t DrawPage;
+extern std::uint8_t ShownPage;
+extern std::uint16_t PageOffset;
+
+void SetVideoMode(std::uint16_t mode);
+void SetTextMode();
+void WaitRetrace();
+void InitModeX();
+void SetDrawPage(std::uint8_t page);
+void ShowPage(std::uint8_t page);
+void SetStartAddress(std::uint16_t address);
+void ClearDrawPage();
+void ClearVideoMemory();
+void PutPixelX(std::uint16_t x, std::uint16_t y, std::uint8_t colour);
+
+void ResetVideoState();

@@ -1,0 +1,159 @@
+#include "dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+bool ParentExists(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return true;
+  std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st {};
+  return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+DosFiles::~DosFiles() {
+  for (auto& [handle, fd] : open_) ::close(fd);
+}
+
+std::uint16_t DosFiles::ErrorFromErrno(int err, const std::string& path) {
+  switch (err) {
+    case ENOENT:
+      return ParentExists(path) ? dos::kFileNotFound : dos::kPathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return dos::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return dos::kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ETXTBSY:
+    case EBUSY:
+      return dos::kAccessDenied;
+    case EROFS:
+      return dos::kWriteProtected;
+    default:
+      return dos::kGeneralFailure;
+  }
+}
+
+std::uint16_t DosFiles::NewHandle() const {
+  std::uint16_t h = kFirstHandle;
+  while (open_.count(h)) ++h;
+  return h;
+}
+
+std::uint16_t DosFiles::Open(const std::string& path, DosAccess access, std::uint16_t& handle) {
+  if (open_.size() >= kMaxOpen) return dos::kTooManyOpenFiles;
+  int flags = access == DosAccess::kRead ? O_RDONLY
+              : access == DosAccess::kWrite ? O_WRONLY
+                                            : O_RDWR;
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) {
+    // A read-only medium refuses writing like a read-only file does under DOS.
+    int err = errno;
+    return err == EROFS ? dos::kAccessDenied : ErrorFromErrno(err, path);
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return dos::kAccessDenied;
+  }
+  handle = NewHandle();
+  open_[handle] = fd;
+  return 0;
+}
+
+std::uint16_t DosFiles::Create(const std::string& path, std::uint16_t& handle) {
+  if (open_.size() >= kMaxOpen) return dos::kTooManyOpenFiles;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    int err = errno;
+    return err == EROFS ? dos::kAccessDenied : ErrorFromErrno(err, path);
+  }
+  handle = NewHandle();
+  open_[handle] = fd;
+  return 0;
+}
+
+std::uint16_t DosFiles::Close(std::uint16_t handle) {
+  auto it = open_.find(handle);
+  if (it == open_.end()) return dos::kInvalidHandle;
+  int rc = ::close(it->second);
+  open_.erase(it);
+  return rc == 0 ? 0 : dos::kGeneralFailure;
+}
+
+std::uint16_t DosFiles::Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count,
+                             std::uint16_t& done) {
+  done = 0;
+  auto it = open_.find(handle);
+  if (it == open_.end()) return dos::kInvalidHandle;
+  ssize_t n;
+  do {
+    n = ::read(it->second, buffer, count);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return errno == EISDIR ? dos::kAccessDenied : dos::kGeneralFailure;
+  done = static_cast<std::uint16_t>(n);
+  return 0;
+}
+
+std::uint16_t DosFiles::Write(std::uint16_t handle, const std::uint8_t* buffer,
+                              std::uint16_t count, std::uint16_t& done) {
+  done = 0;
+  auto it = open_.find(handle);
+  if (it == open_.end()) return dos::kInvalidHandle;
+  ssize_t n;
+  do {
+    n = ::write(it->second, buffer, count);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return 0;  // DOS: nothing written
+    return errno == EBADF ? dos::kAccessDenied : dos::kGeneralFailure;
+  }
+  done = static_cast<std::uint16_t>(n);
+  return 0;
+}
+
+std::uint16_t DosFiles::Seek(std::uint16_t handle, DosSeek whence, std::int32_t offset,
+                             std::uint32_t& position) {
+  auto it = open_.find(handle);
+  if (it == open_.end()) return dos::kInvalidHandle;
+  int w = whence == DosSeek::kStart ? SEEK_SET : whence == DosSeek::kCurrent ? SEEK_CUR : SEEK_END;
+  off_t r = ::lseek(it->second, offset, w);
+  if (r < 0) return dos::kGeneralFailure;
+  position = static_cast<std::uint32_t>(r);
+  return 0;
+}
+
+std::uint16_t DosFiles::Delete(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return ErrorFromErrno(errno, path);
+  return 0;
+}
+
+std::uint16_t DosFiles::Rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return ErrorFromErrno(errno, to);
+  return 0;
+}
+
+std::uint16_t DosFiles::Commit(std::uint16_t handle) {
+  auto it = open_.find(handle);
+  if (it == open_.end()) return dos::kInvalidHandle;
+  if (::fsync(it->second) != 0) return errno == ENOSPC ? dos::kGeneralFailure : 0;
+  return 0;
+}
+
+}  // namespace platform

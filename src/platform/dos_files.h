@@ -1,0 +1,59 @@
+// The DOS handle file functions over the host's file system. Every call
+// answers with a DOS error code (0 for success): 2 file not found, 3 path not
+// found, 4 too many open files, 5 access denied, 6 invalid handle, and 150 +
+// the critical error number for a failing disk (162 general failure).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace platform {
+
+namespace dos {
+constexpr std::uint16_t kFileNotFound = 2;
+constexpr std::uint16_t kPathNotFound = 3;
+constexpr std::uint16_t kTooManyOpenFiles = 4;
+constexpr std::uint16_t kAccessDenied = 5;
+constexpr std::uint16_t kInvalidHandle = 6;
+constexpr std::uint16_t kWriteProtected = 150;
+constexpr std::uint16_t kGeneralFailure = 162;
+}  // namespace dos
+
+enum class DosAccess : std::uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
+enum class DosSeek : std::uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
+
+class DosFiles {
+ public:
+  DosFiles() = default;
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+  ~DosFiles();
+
+  std::uint16_t Open(const std::string& path, DosAccess access, std::uint16_t& handle);
+  std::uint16_t Create(const std::string& path, std::uint16_t& handle);
+  std::uint16_t Close(std::uint16_t handle);
+  // `done` bytes were transferred; 0 with no error is end of file or a full disk.
+  std::uint16_t Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count,
+                     std::uint16_t& done);
+  std::uint16_t Write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t count,
+                      std::uint16_t& done);
+  std::uint16_t Seek(std::uint16_t handle, DosSeek whence, std::int32_t offset,
+                     std::uint32_t& position);
+  std::uint16_t Delete(const std::string& path);
+  // Replaces `to` by `from` in one step (the old `to`, if any, is gone only once `from` is in place).
+  std::uint16_t Rename(const std::string& from, const std::string& to);
+  // Forces a file's data to the disk.
+  std::uint16_t Commit(std::uint16_t handle);
+
+  static std::uint16_t ErrorFromErrno(int err, const std::string& path);
+
+ private:
+  static constexpr std::uint16_t kFirstHandle = 5;  // 0..4 are the standard handles
+  static constexpr std::size_t kMaxOpen = 15;
+  std::uint16_t NewHandle() const;
+
+  std::map<std::uint16_t, int> open_;  // DOS handle -> host descriptor
+};
+
+}  // namespace platform

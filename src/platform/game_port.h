@@ -1,0 +1,36 @@
+// The game port at 201h with joystick A: the X one-shot and two buttons. A
+// read is one polling pass; after a trigger the X one-shot runs for a number
+// of passes that grows with the stick's deflection to the right. With nothing
+// plugged in, no one-shot ever runs out and no button is ever pressed.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+class GamePort {
+ public:
+  // Passes of the one-shot at full left, centre and full right.
+  static constexpr std::int32_t kPassesLeft = 100;
+  static constexpr std::int32_t kPassesRight = 900;
+
+  explicit GamePort(bool connected) : connected_(connected) {}
+
+  bool connected() const { return connected_; }
+  void Trigger();
+  std::uint8_t Read();
+  bool OneShotRunning() const { return connected_ && passesLeft_ > 0; }
+
+  void SetAxis(double x);  // -1 full left ... 1 full right
+  void SetButton(int button, bool down);  // button 1 or 2
+  double axis() const { return axis_; }
+  static std::int32_t PassesFor(double x);
+
+ private:
+  bool connected_;
+  double axis_ = 0.0;
+  bool buttons_[2] = {false, false};
+  std::int32_t passesLeft_ = 0;
+};
+
+}  // namespace platform

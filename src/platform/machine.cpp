@@ -1,0 +1,358 @@
+#include "machine.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint8_t kSourceTicks = 1;
+constexpr std::uint8_t kSourceRetrace = 2;
+constexpr std::uint8_t kSourceInput = 4;
+
+// Where the INT 33h vector points for each kind of driver.
+constexpr std::uint16_t kIretOffset = 0xFF53, kIretSegment = 0xF000;  // the BIOS's dummy IRET
+constexpr std::uint16_t kDriverOffset = 0x0010, kDriverSegment = 0x0D41;
+
+}  // namespace
+
+Machine::Machine(MachineConfig config)
+    : config_(std::move(config)), mouse_(config_.mouse), gamePort_(config_.joystick) {
+  frame_ = -1;
+  nextRetrace_ = RetraceStart(0);
+  retraceEnd_ = 0;
+  ticks_ = 0;
+  nextTick_ = TickStart(1);
+  UpdateDeadline();
+}
+
+Machine::~Machine() = default;
+
+void Machine::UpdateDeadline() {
+  deadline_ = std::min(nextRetrace_, NextInputTime());
+  if (config_.maxTime > 0) deadline_ = std::min(deadline_, config_.maxTime);
+}
+
+void Machine::PassDeadlines() {
+  // Retraces begun up to now, in order: each latches the start address and is shown.
+  while (nextRetrace_ <= now_) {
+    Nanos t = now_;
+    now_ = nextRetrace_;
+    ++frame_;
+    latchedStart_ = vga_.startAddress();
+    retraceEnd_ = RetraceEnd(frame_);
+    nextRetrace_ = RetraceStart(frame_ + 1);
+    if (host_) host_->OnRetrace(*this, now_);
+    now_ = t;
+  }
+  bool applied = false;
+  while (!input_.empty() && input_.front().time <= now_) {
+    InputEvent e = input_.front();
+    input_.pop_front();
+    ApplyInput(e);
+    applied = true;
+  }
+  if (applied) NoteActivity();
+  UpdateDeadline();
+  if (quitRequested_) throw ProgramEnd{0};
+  if (config_.maxTime > 0 && now_ >= config_.maxTime) throw TimeLimitReached{now_};
+}
+
+void Machine::AdvanceTo(Nanos t) {
+  if (t <= now_) return;
+  // Step from deadline to deadline so that every retrace is shown at its own time.
+  while (now_ < t) {
+    now_ = std::min(t, deadline_);
+    if (now_ >= deadline_) PassDeadlines();
+  }
+}
+
+std::uint32_t Machine::Ticks() {
+  if (now_ >= nextTick_) {
+    std::int64_t n = TicksAt(now_);
+    ticks_ = static_cast<std::uint32_t>(n);
+    nextTick_ = TickStart(n + 1);
+  }
+  return ticks_;
+}
+
+void Machine::QueueInput(const InputEvent& event) {
+  auto it = std::upper_bound(input_.begin(), input_.end(), event.time,
+                             [](Nanos t, const InputEvent& e) { return t < e.time; });
+  input_.insert(it, event);
+  UpdateDeadline();
+  if (deadline_ <= now_) PassDeadlines();
+}
+
+void Machine::ApplyInput(const InputEvent& e) {
+  switch (e.kind) {
+    case InputKind::kKey:
+      bios_.PushKey(e.character, e.scan);
+      break;
+    case InputKind::kMouseMove:
+      mouse_.Move(e.dx, e.dy);
+      break;
+    case InputKind::kMouseButton:
+      mouse_.SetButton(e.button, e.down);
+      break;
+    case InputKind::kJoyAxis:
+      gamePort_.SetAxis(e.axis);
+      break;
+    case InputKind::kJoyButton:
+      gamePort_.SetButton(e.button, e.down);
+      break;
+  }
+}
+
+void Machine::NotePoll(std::uint16_t slot, std::uint64_t value, std::uint8_t source) {
+  bool same = pollSeen_[slot] && pollValue_[slot] == value;
+  pollSeen_[slot] = true;
+  pollValue_[slot] = value;
+  if (!same || !interruptsEnabled_) {
+    NoteActivity();
+    return;
+  }
+  pollSources_ |= source;
+  if (++streak_ >= kSkipStreak) SkipAhead();
+}
+
+void Machine::SkipAhead() {
+  Nanos until = NextInputTime();
+  if (pollSources_ & kSourceTicks) until = std::min(until, TickStart(TicksAt(now_) + 1));
+  if (pollSources_ & kSourceRetrace) until = std::min(until, InRetrace() ? retraceEnd_ : nextRetrace_);
+  if (config_.maxTime > 0) until = std::min(until, config_.maxTime);
+  streak_ = 0;
+  pollSources_ = 0;
+  if (until <= now_) return;
+  if (host_) {
+    Nanos go = host_->Idle(*this, until);
+    until = std::min(until, std::max(go, now_));
+  }
+  if (until == kForever) {
+    // Nothing can ever change: the machine would wait forever.
+    until = now_ + kSecond;
+  }
+  ++skips_;
+  AdvanceTo(until);
+}
+
+void Machine::LogPort(std::uint16_t port, std::uint16_t value, bool write, bool word) {
+  if (recordPorts_) portLog_.push_back({now_, port, value, write, word});
+}
+
+void Machine::PortWrite(std::uint16_t port, std::uint8_t v) {
+  switch (port) {
+    case 0x3C4: vga_.WriteSequencerIndex(v); break;
+    case 0x3C5: vga_.WriteSequencerData(v); break;
+    case 0x3D4: vga_.WriteCrtcIndex(v); break;
+    case 0x3D5: vga_.WriteCrtcData(v); break;
+    case 0x3C7: vga_.WriteDacReadIndex(v); break;
+    case 0x3C8: vga_.WriteDacWriteIndex(v); break;
+    case 0x3C9: vga_.WriteDacData(v); break;
+    case 0x3CD: vga_.WriteBank(v); break;
+    case 0x42: speaker_.WriteCounter(now_, v); break;
+    case 0x43: speaker_.WriteMode(now_, v); break;
+    case 0x61: speaker_.WriteControl(now_, v); break;
+    case 0x201: gamePort_.Trigger(); break;
+    default: break;
+  }
+}
+
+void Machine::Out8(std::uint16_t port, std::uint8_t value) {
+  LogPort(port, value, true, false);
+  NoteActivity();
+  PortWrite(port, value);
+  Spend(kPortAccessCost);
+}
+
+void Machine::Out16(std::uint16_t port, std::uint16_t value) {
+  LogPort(port, value, true, true);
+  NoteActivity();
+  PortWrite(port, static_cast<std::uint8_t>(value));
+  PortWrite(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+  Spend(kPortAccessCost);
+}
+
+std::uint8_t Machine::In8(std::uint16_t port) {
+  std::uint8_t v = 0xFF;
+  switch (port) {
+    case 0x3DA:
+      // bit 3: vertical retrace; bit 0: display disabled (blanking), here the same span
+      v = InRetrace() ? 0x09 : 0x00;
+      NotePoll(kPollRetrace, v, kSourceRetrace);
+      break;
+    case 0x201: {
+      bool counting = gamePort_.OneShotRunning();
+      v = gamePort_.Read();
+      if (counting) {
+        NoteActivity();  // every pass of a running one-shot moves it on
+      } else {
+        NotePoll(kPollGamePort, v, kSourceInput);
+      }
+      break;
+    }
+    case 0x61: v = speaker_.ReadControl(); break;
+    case 0x3C5: v = vga_.ReadSequencerData(); break;
+    case 0x3D5: v = vga_.ReadCrtcData(); break;
+    case 0x3C9: v = vga_.ReadDacData(); break;
+    case 0x3CD: v = vga_.bank(); break;
+    default: break;
+  }
+  LogPort(port, v, false, false);
+  Spend(kPortAccessCost);
+  return v;
+}
+
+std::uint8_t Machine::Read8(std::uint16_t segment, std::uint16_t offset) {
+  switch (segment) {
+    case 0x0040: {
+      std::uint8_t v = bios_.Read(offset, Ticks());
+      std::uint8_t o = static_cast<std::uint8_t>(offset);
+      NotePoll(static_cast<std::uint16_t>(kPollBios + o), v,
+               o >= BiosData::kTicks && o < BiosData::kTicks + 4 ? kSourceTicks : kSourceInput);
+      Spend(kBiosDataReadCost);
+      return v;
+    }
+    case 0x0000: {
+      std::uint16_t w = Read16(segment, static_cast<std::uint16_t>(offset & ~1));
+      return static_cast<std::uint8_t>((offset & 1) ? w >> 8 : w);
+    }
+    case 0xA000:
+      return vga_.ReadCpu(offset);
+    default:
+      return 0;
+  }
+}
+
+std::uint16_t Machine::Read16(std::uint16_t segment, std::uint16_t offset) {
+  if (segment == 0x0040) {
+    std::uint32_t ticks = Ticks();
+    std::uint16_t v = static_cast<std::uint16_t>(bios_.Read(offset, ticks) |
+                                                 bios_.Read(static_cast<std::uint16_t>(offset + 1), ticks) << 8);
+    std::uint8_t o = static_cast<std::uint8_t>(offset);
+    NotePoll(static_cast<std::uint16_t>(kPollBios + o), v,
+             o >= BiosData::kTicks && o < BiosData::kTicks + 4 ? kSourceTicks : kSourceInput);
+    Spend(kBiosDataReadCost);
+    return v;
+  }
+  if (segment == 0x0000) {
+    if (offset == 0x33 * 4 || offset == 0x33 * 4 + 2) {
+      bool seg = offset == 0x33 * 4 + 2;
+      switch (mouse_.kind()) {
+        case MouseDriverKind::kNoVector: return 0;
+        case MouseDriverKind::kAbsent: return seg ? kIretSegment : kIretOffset;
+        default: return seg ? kDriverSegment : kDriverOffset;
+      }
+    }
+    return 0;
+  }
+  return static_cast<std::uint16_t>(Read8(segment, offset) |
+                                    Read8(segment, static_cast<std::uint16_t>(offset + 1)) << 8);
+}
+
+void Machine::Write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+  NoteActivity();
+  if (segment == 0xA000) {
+    vga_.WriteCpu(offset, value);
+  } else if (segment == 0x0040) {
+    bios_.Write(offset, value);
+  }
+}
+
+void Machine::Write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+  Write8(segment, offset, static_cast<std::uint8_t>(value));
+  Write8(segment, static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
+}
+
+void Machine::Interrupt(std::uint8_t number, Registers& r) {
+  switch (number) {
+    case 0x10: VideoInterrupt(r); break;
+    case 0x15: WaitInterrupt(r); break;
+    case 0x33: MouseInterrupt(r); break;
+    default: break;
+  }
+}
+
+void Machine::VideoInterrupt(Registers& r) {
+  NoteActivity();
+  switch (r.ah()) {
+    case 0x00: {
+      bool wasGraphics = vga_.graphics();
+      std::uint8_t mode = r.al() & 0x7F;
+      vga_.SetMode(mode == 0x13 ? 0x13 : 0x03);
+      bios_.Write(0x49, vga_.mode());
+      Spend(kModeSetCost);
+      if (host_ && wasGraphics != vga_.graphics()) host_->OnVideoModeChange(*this, vga_.graphics());
+      break;
+    }
+    case 0x0C:
+      if (vga_.graphics() && vga_.chain4()) {
+        std::uint32_t offset = static_cast<std::uint32_t>(r.dx) * kScreenWidth + r.cx;
+        if (offset < 0x10000) vga_.WriteCpu(static_cast<std::uint16_t>(offset), r.al());
+      }
+      Spend(kDriverCallCost);
+      break;
+    default:
+      Spend(kDriverCallCost);
+      break;
+  }
+}
+
+void Machine::WaitInterrupt(Registers& r) {
+  NoteActivity();
+  Spend(kDriverCallCost);
+  if (r.ah() != 0x86) return;
+  Nanos us = static_cast<Nanos>(static_cast<std::uint32_t>(r.cx) << 16 | r.dx);
+  Nanos until = now_ + us * kMicrosecond;
+  r.carry = false;
+  // A real-time host holds the clock; input that arrives meanwhile waits in the buffer.
+  while (now_ < until) {
+    Nanos step = until;
+    if (host_) step = std::min(until, std::max(host_->Idle(*this, until), now_ + 1));
+    AdvanceTo(step);
+  }
+}
+
+void Machine::MouseInterrupt(Registers& r) {
+  Spend(kDriverCallCost);
+  if (mouse_.kind() == MouseDriverKind::kNoVector) return;  // nothing there to call
+  MouseRegisters m{r.ax, r.bx, r.cx, r.dx};
+  bool poll = mouse_.IsPoll(r.ax);
+  if (!poll) NoteActivity();
+  mouse_.Call(m);
+  r.ax = m.ax;
+  r.bx = m.bx;
+  r.cx = m.cx;
+  r.dx = m.dx;
+  if (poll) {
+    std::uint64_t v = static_cast<std::uint64_t>(m.bx) << 32 | static_cast<std::uint64_t>(m.cx) << 16 | m.dx;
+    NotePoll(kPollMouse, v, kSourceInput);
+  }
+}
+
+void Machine::ConsoleWrite(std::string_view cp437) {
+  NoteActivity();
+  console_.append(cp437);
+  if (host_) host_->OnConsoleOutput(cp437);
+}
+
+void Machine::Trace(std::string_view fields) {
+  char t[48];
+  std::snprintf(t, sizeof t, "{\"t\":%lld.%03lld,", static_cast<long long>(now_ / kMillisecond),
+                static_cast<long long>(now_ % kMillisecond / kMicrosecond));
+  std::string line = t;
+  line.append(fields);
+  line.push_back('}');
+  if (host_) {
+    host_->OnTrace(line);
+  } else {
+    trace_.push_back(std::move(line));
+  }
+}
+
+void Machine::Halt(int code) { throw ProgramEnd{code}; }
+
+}  // namespace platform

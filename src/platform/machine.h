@@ -1,0 +1,190 @@
+// The miniature emulated PC: the registers, memory and services the game
+// touches, on a deterministic virtual clock. Time advances only through what
+// the program does (port accesses, BIOS data reads, driver calls, waits); a
+// loop that polls without anything changing skips ahead to the next moment
+// an answer can change.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bios_data.h"
+#include "clock.h"
+#include "dos_files.h"
+#include "game_port.h"
+#include "input.h"
+#include "mouse_driver.h"
+#include "speaker.h"
+#include "vga.h"
+
+namespace platform {
+
+class Host;
+
+struct MachineConfig {
+  MouseDriverKind mouse = MouseDriverKind::kComplete;
+  bool joystick = true;     // joystick A plugged into the game port
+  std::string programPath;  // the program's own full path, as DOS hands it over
+  Nanos maxTime = 0;        // stop at this virtual time (0: never)
+};
+
+// Thrown to end the program with an exit code; whoever runs the program catches it.
+struct ProgramEnd {
+  int code;
+};
+
+// Thrown when the virtual clock reaches MachineConfig::maxTime.
+struct TimeLimitReached {
+  Nanos time;
+};
+
+// x86 general registers as INT calls see them.
+struct Registers {
+  std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+  bool carry = false;
+  std::uint8_t ah() const { return static_cast<std::uint8_t>(ax >> 8); }
+  std::uint8_t al() const { return static_cast<std::uint8_t>(ax); }
+  void setAh(std::uint8_t v) { ax = static_cast<std::uint16_t>((ax & 0x00FF) | v << 8); }
+  void setAl(std::uint8_t v) { ax = static_cast<std::uint16_t>((ax & 0xFF00) | v); }
+};
+
+struct PortAccess {
+  Nanos time;
+  std::uint16_t port;
+  std::uint16_t value;
+  bool write;
+  bool word;
+  bool operator==(const PortAccess&) const = default;
+};
+
+class Machine {
+ public:
+  static constexpr Nanos kForever = INT64_MAX;
+
+  explicit Machine(MachineConfig config = {});
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+  ~Machine();
+
+  void SetHost(Host* host) { host_ = host; }
+  const MachineConfig& config() const { return config_; }
+
+  // Clock.
+  Nanos Now() const { return now_; }
+  void Spend(Nanos cost) {
+    now_ += cost;
+    if (now_ >= deadline_) PassDeadlines();
+  }
+  void AdvanceTo(Nanos t);
+  std::uint32_t Ticks();  // the BIOS tick count now
+  bool InRetrace() const { return frame_ >= 0 && now_ < retraceEnd_; }
+  std::int64_t RetraceCount() const { return frame_ + 1; }
+
+  // Ports.
+  void Out8(std::uint16_t port, std::uint8_t value);
+  void Out16(std::uint16_t port, std::uint16_t value);  // low byte to port, high byte to port + 1
+  std::uint8_t In8(std::uint16_t port);
+
+  // Real-mode memory: 0000h (vectors), 0040h (BIOS data), A000h (video window).
+  std::uint8_t Read8(std::uint16_t segment, std::uint16_t offset);
+  std::uint16_t Read16(std::uint16_t segment, std::uint16_t offset);
+  void Write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
+  void Write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
+
+  // Software interrupts: 10h video, 15h wait, 33h mouse.
+  void Interrupt(std::uint8_t number, Registers& r);
+  void DisableInterrupts() { interruptsEnabled_ = false; }
+  void EnableInterrupts() { interruptsEnabled_ = true; }
+  bool InterruptsEnabled() const { return interruptsEnabled_; }
+
+  // Input from outside, taking effect at its time (kept in time order).
+  void QueueInput(const InputEvent& event);
+  std::size_t PendingInput() const { return input_.size(); }
+  Nanos NextInputTime() const { return input_.empty() ? kForever : input_.front().time; }
+
+  // The program's surroundings.
+  const std::string& ProgramPath() const { return config_.programPath; }
+  void ConsoleWrite(std::string_view cp437);
+  const std::string& ConsoleOutput() const { return console_; }  // everything written so far
+  void Trace(std::string_view fields);  // `"event":...` fields of one trace line
+  const std::vector<std::string>& TraceLines() const { return trace_; }  // when no host takes them
+  [[noreturn]] void Halt(int code);
+  void RequestQuit() { quitRequested_ = true; }
+
+  // Devices, for hosts and tests.
+  Vga& vga() { return vga_; }
+  const Vga& vga() const { return vga_; }
+  BiosData& bios() { return bios_; }
+  Speaker& speaker() { return speaker_; }
+  const Speaker& speaker() const { return speaker_; }
+  MouseDriver& mouse() { return mouse_; }
+  GamePort& gamePort() { return gamePort_; }
+  DosFiles& files() { return files_; }
+
+  // The picture as the monitor shows it now (start address latched at the last retrace).
+  std::uint16_t LatchedStartAddress() const { return latchedStart_; }
+  void RenderPicture(Picture& rgb) const { vga_.RenderPicture(latchedStart_, rgb); }
+
+  // Port traffic, recorded for tests.
+  void RecordPorts(bool on) { recordPorts_ = on; }
+  std::vector<PortAccess>& portLog() { return portLog_; }
+
+  std::uint64_t skips() const { return skips_; }
+
+ private:
+  enum PollSlot : std::uint16_t { kPollRetrace = 0, kPollGamePort, kPollMouse, kPollBios };
+  static constexpr int kSkipStreak = 16;  // unchanged polls in a row before time skips ahead
+
+  void PassDeadlines();
+  void UpdateDeadline();
+  void ApplyInput(const InputEvent& e);
+  void NoteActivity() { streak_ = 0; pollSources_ = 0; }
+  void NotePoll(std::uint16_t slot, std::uint64_t value, std::uint8_t source);
+  void SkipAhead();
+  void LogPort(std::uint16_t port, std::uint16_t value, bool write, bool word);
+  void PortWrite(std::uint16_t port, std::uint8_t value);
+  void VideoInterrupt(Registers& r);
+  void WaitInterrupt(Registers& r);
+  void MouseInterrupt(Registers& r);
+
+  MachineConfig config_;
+  Host* host_ = nullptr;
+  Vga vga_;
+  BiosData bios_;
+  Speaker speaker_;
+  MouseDriver mouse_;
+  GamePort gamePort_;
+  DosFiles files_;
+
+  Nanos now_ = 0;
+  Nanos deadline_ = 0;       // earliest of the next retrace, input and time limit
+  std::int64_t frame_ = -1;  // the last retrace begun
+  Nanos nextRetrace_ = 0;
+  Nanos retraceEnd_ = 0;
+  std::uint32_t ticks_ = 0;
+  Nanos nextTick_ = 0;
+  std::uint16_t latchedStart_ = 0;
+  bool interruptsEnabled_ = true;
+  bool quitRequested_ = false;
+
+  std::deque<InputEvent> input_;
+
+  // Poll tracking for the skip-ahead.
+  std::array<std::uint64_t, kPollBios + 256> pollValue_{};
+  std::array<bool, kPollBios + 256> pollSeen_{};
+  int streak_ = 0;
+  std::uint8_t pollSources_ = 0;  // which time sources the unchanged polls looked at
+  std::uint64_t skips_ = 0;
+
+  std::string console_;
+  std::vector<std::string> trace_;
+  bool recordPorts_ = false;
+  std::vector<PortAccess> portLog_;
+};
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+#include "speaker.h"
+
+#include <algorithm>
+
+namespace platform {
+
+void Speaker::WriteMode(Nanos, std::uint8_t v) {
+  if ((v >> 6) != 2) return;  // only channel 2 drives the speaker
+  mode_ = v;
+  expectHigh_ = false;
+}
+
+void Speaker::WriteCounter(Nanos t, std::uint8_t v) {
+  std::uint8_t access = (mode_ >> 4) & 3;
+  std::uint32_t divisor = state_.divisor & 0xFFFF;
+  if (access == 3) {  // low byte, then high byte
+    if (!expectHigh_) {
+      lowByte_ = v;
+      expectHigh_ = true;
+      return;
+    }
+    expectHigh_ = false;
+    divisor = static_cast<std::uint32_t>(v) << 8 | lowByte_;
+  } else if (access == 1) {
+    divisor = v;
+  } else if (access == 2) {
+    divisor = static_cast<std::uint32_t>(v) << 8;
+  } else {
+    return;
+  }
+  state_.divisor = divisor == 0 ? 65536 : divisor;
+  Record(t);
+}
+
+void Speaker::WriteControl(Nanos t, std::uint8_t v) {
+  control_ = v;
+  bool gate = (v & 1) != 0;
+  bool spk = (v & 2) != 0;
+  if (gate == state_.gate && spk == state_.speaker) return;
+  state_.gate = gate;
+  state_.speaker = spk;
+  Record(t);
+}
+
+void Speaker::Record(Nanos t) {
+  state_.time = t;
+  if (!timeline_.empty() && timeline_.back().time == t) {
+    timeline_.back() = state_;
+  } else {
+    timeline_.push_back(state_);
+  }
+}
+
+void Speaker::DiscardBefore(Nanos t) {
+  auto it = std::upper_bound(timeline_.begin(), timeline_.end(), t,
+                             [](Nanos v, const ToneState& s) { return v < s.time; });
+  if (it == timeline_.begin()) return;
+  --it;  // the state in effect at t stays
+  timeline_.erase(timeline_.begin(), it);
+}
+
+}  // namespace platform

@@ -1,0 +1,141 @@
+#include "vga.h"
+
+#include <algorithm>
+
+namespace platform {
+
+Vga::Vga() {
+  for (auto& p : planes_) p.assign(kPlaneSize, 0);
+  SetMode(0x03);
+}
+
+void Vga::SetMode(std::uint8_t mode) {
+  mode_ = mode;
+  graphics_ = (mode == 0x13);
+  for (auto& p : planes_) std::fill(p.begin(), p.end(), std::uint8_t{0});
+  seq_.fill(0);
+  crtc_.fill(0);
+  seq_[kSeqMapMask] = 0x0F;
+  if (graphics_) {
+    seq_[kSeqMemoryMode] = 0x0E;  // chain-4, extended memory, odd/even off
+    crtc_[kCrtcUnderline] = 0x40;  // doubleword addressing
+    crtc_[kCrtcModeControl] = 0xA3;
+  } else {
+    seq_[kSeqMemoryMode] = 0x02;
+    crtc_[kCrtcUnderline] = 0x1F;
+    crtc_[kCrtcModeControl] = 0xA3;
+  }
+  bank_ = 0;
+  dacWriteIndex_ = dacReadIndex_ = 0;
+  dacWriteComponent_ = dacReadComponent_ = 0;
+  LoadStandardPalette();
+}
+
+void Vga::LoadStandardPalette() { dac_ = StandardVgaPalette(); }
+
+void Vga::WriteDacWriteIndex(std::uint8_t v) {
+  dacWriteIndex_ = v;
+  dacWriteComponent_ = 0;
+}
+
+void Vga::WriteDacReadIndex(std::uint8_t v) {
+  dacReadIndex_ = v;
+  dacReadComponent_ = 0;
+}
+
+void Vga::WriteDacData(std::uint8_t v) {
+  dac_[dacWriteIndex_][dacWriteComponent_] = v & 0x3F;
+  if (++dacWriteComponent_ == 3) {
+    dacWriteComponent_ = 0;
+    ++dacWriteIndex_;
+  }
+}
+
+std::uint8_t Vga::ReadDacData() {
+  std::uint8_t v = dac_[dacReadIndex_][dacReadComponent_];
+  if (++dacReadComponent_ == 3) {
+    dacReadComponent_ = 0;
+    ++dacReadIndex_;
+  }
+  return v;
+}
+
+void Vga::WriteCpu(std::uint16_t offset, std::uint8_t value) {
+  if (!graphics_) return;  // text mode maps B800h, not A000h
+  std::size_t linear = static_cast<std::size_t>(bank_ & 0x0F) * 0x10000 + offset;
+  std::uint8_t mask = seq_[kSeqMapMask] & 0x0F;
+  if (chain4()) {
+    int p = static_cast<int>(linear & 3);
+    if (mask & (1 << p)) planes_[p][(linear >> 2) % kPlaneSize] = value;
+    return;
+  }
+  for (int p = 0; p < 4; ++p) {
+    if (mask & (1 << p)) planes_[p][linear % kPlaneSize] = value;
+  }
+}
+
+std::uint8_t Vga::ReadCpu(std::uint16_t offset) const {
+  if (!graphics_) return 0xFF;
+  std::size_t linear = static_cast<std::size_t>(bank_ >> 4) * 0x10000 + offset;
+  if (chain4()) return planes_[linear & 3][(linear >> 2) % kPlaneSize];
+  return planes_[0][linear % kPlaneSize];
+}
+
+void Vga::RenderIndices(std::uint16_t start, std::uint8_t* indices) const {
+  if (!graphics_) {
+    std::fill(indices, indices + kScreenWidth * kScreenHeight, std::uint8_t{0});
+    return;
+  }
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      std::uint16_t a = static_cast<std::uint16_t>(start + y * 80 + x / 4);
+      indices[y * kScreenWidth + x] = planes_[x & 3][a];
+    }
+  }
+}
+
+void Vga::RenderPicture(std::uint16_t start, Picture& rgb) const {
+  std::array<std::uint8_t, kScreenWidth * kScreenHeight> idx;
+  RenderIndices(start, idx.data());
+  bool black = !graphics_;
+  for (std::size_t i = 0; i < idx.size(); ++i) {
+    const Rgb6& c = dac_[idx[i]];
+    for (int k = 0; k < 3; ++k) rgb[i * 3 + k] = black ? 0 : Expand6To8(c[k]);
+  }
+}
+
+const std::array<Rgb6, 256>& StandardVgaPalette() {
+  static const std::array<Rgb6, 256> palette = [] {
+    std::array<Rgb6, 256> p{};
+    // 0..15: the sixteen CGA/EGA colours.
+    const std::uint8_t ega[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                     {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                     {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    for (int i = 0; i < 16; ++i) p[i] = {ega[i][0], ega[i][1], ega[i][2]};
+    // 16..31: a grey ramp.
+    const std::uint8_t grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+    for (int i = 0; i < 16; ++i) p[16 + i] = {grey[i], grey[i], grey[i]};
+    // 32..247: nine rings of 24 hues (three intensities, three saturations).
+    const std::uint8_t steps[9][5] = {{0, 16, 31, 47, 63},  {31, 39, 47, 55, 63},
+                                      {45, 49, 54, 58, 63}, {0, 7, 14, 21, 28},
+                                      {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+                                      {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},
+                                      {11, 12, 13, 15, 16}};
+    // Hue ring as indices into the steps: blue, magenta, red, yellow, green, cyan.
+    const std::uint8_t ring[24][3] = {
+        {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
+        {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0},
+        {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4}};
+    for (int b = 0; b < 9; ++b) {
+      for (int h = 0; h < 24; ++h) {
+        p[32 + b * 24 + h] = {steps[b][ring[h][0]], steps[b][ring[h][1]], steps[b][ring[h][2]]};
+      }
+    }
+    // 248..255 stay black.
+    return p;
+  }();
+  return palette;
+}
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+// VGA with a Tseng ET4000-style bank register: four planes, the Sequencer's
+// Map Mask and Memory Mode, the CRTC registers the game programs, the DAC.
+// Timing (retrace) belongs to the machine's clock; this is the card's state.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+using Picture = std::array<std::uint8_t, kScreenWidth * kScreenHeight * 3>;  // RGB, 8 bits each
+using Rgb6 = std::array<std::uint8_t, 3>;
+
+class Vga {
+ public:
+  // 1 MiB of video memory as on an ET4000: four planes of 256 KiB. The CPU
+  // window A000h shows 64 KiB of it, chosen by the bank register.
+  static constexpr std::size_t kPlaneSize = 256 * 1024;
+  static constexpr std::uint8_t kSeqMapMask = 0x02;
+  static constexpr std::uint8_t kSeqMemoryMode = 0x04;
+  static constexpr std::uint8_t kCrtcStartHigh = 0x0C;
+  static constexpr std::uint8_t kCrtcStartLow = 0x0D;
+  static constexpr std::uint8_t kCrtcUnderline = 0x14;
+  static constexpr std::uint8_t kCrtcModeControl = 0x17;
+
+  Vga();
+
+  // BIOS mode set: 13h (320x200x256, memory cleared, standard palette) or 03h (text).
+  void SetMode(std::uint8_t mode);
+  bool graphics() const { return graphics_; }
+  std::uint8_t mode() const { return mode_; }
+
+  // Port side.
+  void WriteSequencerIndex(std::uint8_t v) { seqIndex_ = v; }
+  void WriteSequencerData(std::uint8_t v) { seq_[seqIndex_ & 7] = v; }
+  std::uint8_t ReadSequencerData() const { return seq_[seqIndex_ & 7]; }
+  void WriteCrtcIndex(std::uint8_t v) { crtcIndex_ = v; }
+  void WriteCrtcData(std::uint8_t v) { crtc_[crtcIndex_ % crtc_.size()] = v; }
+  std::uint8_t ReadCrtcData() const { return crtc_[crtcIndex_ % crtc_.size()]; }
+  void WriteDacWriteIndex(std::uint8_t v);
+  void WriteDacReadIndex(std::uint8_t v);
+  void WriteDacData(std::uint8_t v);
+  std::uint8_t ReadDacData();
+  void WriteBank(std::uint8_t v) { bank_ = v; }
+  std::uint8_t bank() const { return bank_; }
+
+  // CPU side: a byte at A000:offset, through chain-4 or the Map Mask.
+  void WriteCpu(std::uint16_t offset, std::uint8_t value);
+  std::uint8_t ReadCpu(std::uint16_t offset) const;
+
+  // Register and memory state, for the picture and for tests.
+  std::uint8_t sequencer(std::uint8_t index) const { return seq_[index & 7]; }
+  std::uint8_t crtc(std::uint8_t index) const { return crtc_[index % crtc_.size()]; }
+  std::uint16_t startAddress() const {
+    return static_cast<std::uint16_t>(crtc_[kCrtcStartHigh] << 8 | crtc_[kCrtcStartLow]);
+  }
+  bool chain4() const { return (seq_[kSeqMemoryMode] & 0x08) != 0; }
+  std::uint8_t plane(int p, std::size_t address) const { return planes_[p][address % kPlaneSize]; }
+  void setPlane(int p, std::size_t address, std::uint8_t v) { planes_[p][address % kPlaneSize] = v; }
+  const Rgb6& dac(int index) const { return dac_[static_cast<std::size_t>(index) & 0xFF]; }
+
+  // The picture a monitor shows with the given (latched) start address:
+  // pixel (x, y) is plane x mod 4 at start + y*80 + x div 4, through the DAC.
+  void RenderPicture(std::uint16_t start, Picture& rgb) const;
+  // The same as palette indices, 320 x 200.
+  void RenderIndices(std::uint16_t start, std::uint8_t* indices) const;
+
+  static std::uint8_t Expand6To8(std::uint8_t c) {
+    return static_cast<std::uint8_t>((c << 2) | (c >> 4));
+  }
+
+ private:
+  void LoadStandardPalette();
+
+  std::array<std::vector<std::uint8_t>, 4> planes_;
+  std::array<std::uint8_t, 8> seq_{};
+  std::array<std::uint8_t, 0x19> crtc_{};
+  std::array<Rgb6, 256> dac_{};
+  std::uint8_t seqIndex_ = 0;
+  std::uint8_t crtcIndex_ = 0;
+  std::uint8_t dacWriteIndex_ = 0;
+  std::uint8_t dacReadIndex_ = 0;
+  std::uint8_t dacWriteComponent_ = 0;
+  std::uint8_t dacReadComponent_ = 0;
+  std::uint8_t bank_ = 0;
+  std::uint8_t mode_ = 0x03;
+  bool graphics_ = false;
+};
+
+// The palette the BIOS loads with mode 13h.
+const std::array<Rgb6, 256>& StandardVgaPalette();
+
+}  // namespace platform

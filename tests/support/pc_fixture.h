@@ -1,0 +1,42 @@
+// A fresh emulated PC for each test, attached as the game's machine.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace rotorflug::testing {
+
+class PcTest : public ::testing::Test {
+ protected:
+  // Tests that need another machine (no mouse, no joystick) call Reboot.
+  void SetUp() override { Reboot({}); }
+  void TearDown() override { pc::Attach(nullptr); }
+
+  void Reboot(platform::MachineConfig config) {
+    if (config.maxTime == 0) config.maxTime = 600 * platform::kSecond;  // no test waits forever
+    machine_ = std::make_unique<platform::Machine>(std::move(config));
+    pc::Attach(machine_.get());
+  }
+
+  platform::Machine& machine() { return *machine_; }
+
+  // Runs `body` as the program runs: returns the exit code it ends with, or -1
+  // when it returns normally.
+  template <typename F>
+  int RunProgram(F&& body) {
+    try {
+      body();
+    } catch (const platform::ProgramEnd& end) {
+      return end.code;
+    }
+    return -1;
+  }
+
+  std::unique_ptr<platform::Machine> machine_;
+};
+
+}  // namespace rotorflug::testing
