@@ -13,10 +13,10 @@ constexpr Nanos kMillisecond = 1'000'000;
 constexpr Nanos kSecond = 1'000'000'000;
 
 // Cost of the game's own actions in virtual time.
-constexpr Nanos kPortAccessCost = 1 * kMicrosecond;     // one ISA bus cycle, in or out
-constexpr Nanos kBiosDataReadCost = 250;                // a read of the BIOS data area
-constexpr Nanos kDriverCallCost = 20 * kMicrosecond;    // INT 33h, INT 10h 0Ch, INT 15h entry
-constexpr Nanos kModeSetCost = 2 * kMillisecond;        // INT 10h 00h
+constexpr Nanos kPortAccessCost = 1 * kMicrosecond;   // one ISA bus cycle, in or out
+constexpr Nanos kBiosDataReadCost = 250;              // a read of the BIOS data area
+constexpr Nanos kDriverCallCost = 20 * kMicrosecond;  // INT 33h, INT 10h 0Ch, INT 15h entry
+constexpr Nanos kModeSetCost = 2 * kMillisecond;      // INT 10h 00h
 
 // The 8253/8254 timer: input clock and the BIOS tick (IRQ 0 every 65536 clocks).
 constexpr std::int64_t kPitHz = 1'193'180;
@@ -64,9 +64,8 @@ constexpr std::int64_t FrameOfNextRetrace(Nanos t) {
   // dots elapsed at t, rounded down
   Wide dots = static_cast<Wide>(t) * kDotNanosDenominator / kDotNanosNumerator;
   std::int64_t d = static_cast<std::int64_t>(dots);
-  std::int64_t frame = (d - kDotsBeforeRetrace) >= 0
-                           ? (d - kDotsBeforeRetrace) / kDotsPerFrame
-                           : -1;
+  std::int64_t frame =
+      (d - kDotsBeforeRetrace) >= 0 ? (d - kDotsBeforeRetrace) / kDotsPerFrame : -1;
   while (frame < 0 || RetraceStart(frame) < t) ++frame;
   while (frame > 0 && RetraceStart(frame - 1) >= t) --frame;
   return frame;

@@ -122,7 +122,8 @@ void Machine::NotePoll(std::uint16_t slot, std::uint64_t value, std::uint8_t sou
 void Machine::SkipAhead() {
   Nanos until = NextInputTime();
   if (pollSources_ & kSourceTicks) until = std::min(until, TickStart(TicksAt(now_) + 1));
-  if (pollSources_ & kSourceRetrace) until = std::min(until, InRetrace() ? retraceEnd_ : nextRetrace_);
+  if (pollSources_ & kSourceRetrace)
+    until = std::min(until, InRetrace() ? retraceEnd_ : nextRetrace_);
   if (config_.maxTime > 0) until = std::min(until, config_.maxTime);
   streak_ = 0;
   pollSources_ = 0;
@@ -145,19 +146,44 @@ void Machine::LogPort(std::uint16_t port, std::uint16_t value, bool write, bool 
 
 void Machine::PortWrite(std::uint16_t port, std::uint8_t v) {
   switch (port) {
-    case 0x3C4: vga_.WriteSequencerIndex(v); break;
-    case 0x3C5: vga_.WriteSequencerData(v); break;
-    case 0x3D4: vga_.WriteCrtcIndex(v); break;
-    case 0x3D5: vga_.WriteCrtcData(v); break;
-    case 0x3C7: vga_.WriteDacReadIndex(v); break;
-    case 0x3C8: vga_.WriteDacWriteIndex(v); break;
-    case 0x3C9: vga_.WriteDacData(v); break;
-    case 0x3CD: vga_.WriteBank(v); break;
-    case 0x42: speaker_.WriteCounter(now_, v); break;
-    case 0x43: speaker_.WriteMode(now_, v); break;
-    case 0x61: speaker_.WriteControl(now_, v); break;
-    case 0x201: gamePort_.Trigger(); break;
-    default: break;
+    case 0x3C4:
+      vga_.WriteSequencerIndex(v);
+      break;
+    case 0x3C5:
+      vga_.WriteSequencerData(v);
+      break;
+    case 0x3D4:
+      vga_.WriteCrtcIndex(v);
+      break;
+    case 0x3D5:
+      vga_.WriteCrtcData(v);
+      break;
+    case 0x3C7:
+      vga_.WriteDacReadIndex(v);
+      break;
+    case 0x3C8:
+      vga_.WriteDacWriteIndex(v);
+      break;
+    case 0x3C9:
+      vga_.WriteDacData(v);
+      break;
+    case 0x3CD:
+      vga_.WriteBank(v);
+      break;
+    case 0x42:
+      speaker_.WriteCounter(now_, v);
+      break;
+    case 0x43:
+      speaker_.WriteMode(now_, v);
+      break;
+    case 0x61:
+      speaker_.WriteControl(now_, v);
+      break;
+    case 0x201:
+      gamePort_.Trigger();
+      break;
+    default:
+      break;
   }
 }
 
@@ -182,24 +208,39 @@ std::uint8_t Machine::In8(std::uint16_t port) {
     case 0x3DA:
       // bit 3: vertical retrace; bit 0: display disabled (blanking), here the same span
       v = InRetrace() ? 0x09 : 0x00;
+      LogPort(port, v, false, false);
+      Spend(kPortAccessCost);
       NotePoll(kPollRetrace, v, kSourceRetrace);
-      break;
+      return v;
     case 0x201: {
       bool counting = gamePort_.OneShotRunning();
       v = gamePort_.Read();
+      LogPort(port, v, false, false);
+      Spend(kPortAccessCost);
       if (counting) {
         NoteActivity();  // every pass of a running one-shot moves it on
       } else {
         NotePoll(kPollGamePort, v, kSourceInput);
       }
-      break;
+      return v;
     }
-    case 0x61: v = speaker_.ReadControl(); break;
-    case 0x3C5: v = vga_.ReadSequencerData(); break;
-    case 0x3D5: v = vga_.ReadCrtcData(); break;
-    case 0x3C9: v = vga_.ReadDacData(); break;
-    case 0x3CD: v = vga_.bank(); break;
-    default: break;
+    case 0x61:
+      v = speaker_.ReadControl();
+      break;
+    case 0x3C5:
+      v = vga_.ReadSequencerData();
+      break;
+    case 0x3D5:
+      v = vga_.ReadCrtcData();
+      break;
+    case 0x3C9:
+      v = vga_.ReadDacData();
+      break;
+    case 0x3CD:
+      v = vga_.bank();
+      break;
+    default:
+      break;
   }
   LogPort(port, v, false, false);
   Spend(kPortAccessCost);
@@ -211,9 +252,9 @@ std::uint8_t Machine::Read8(std::uint16_t segment, std::uint16_t offset) {
     case 0x0040: {
       std::uint8_t v = bios_.Read(offset, Ticks());
       std::uint8_t o = static_cast<std::uint8_t>(offset);
+      Spend(kBiosDataReadCost);
       NotePoll(static_cast<std::uint16_t>(kPollBios + o), v,
                o >= BiosData::kTicks && o < BiosData::kTicks + 4 ? kSourceTicks : kSourceInput);
-      Spend(kBiosDataReadCost);
       return v;
     }
     case 0x0000: {
@@ -230,21 +271,24 @@ std::uint8_t Machine::Read8(std::uint16_t segment, std::uint16_t offset) {
 std::uint16_t Machine::Read16(std::uint16_t segment, std::uint16_t offset) {
   if (segment == 0x0040) {
     std::uint32_t ticks = Ticks();
-    std::uint16_t v = static_cast<std::uint16_t>(bios_.Read(offset, ticks) |
-                                                 bios_.Read(static_cast<std::uint16_t>(offset + 1), ticks) << 8);
+    std::uint16_t v = static_cast<std::uint16_t>(
+        bios_.Read(offset, ticks) | bios_.Read(static_cast<std::uint16_t>(offset + 1), ticks) << 8);
     std::uint8_t o = static_cast<std::uint8_t>(offset);
+    Spend(kBiosDataReadCost);
     NotePoll(static_cast<std::uint16_t>(kPollBios + o), v,
              o >= BiosData::kTicks && o < BiosData::kTicks + 4 ? kSourceTicks : kSourceInput);
-    Spend(kBiosDataReadCost);
     return v;
   }
   if (segment == 0x0000) {
     if (offset == 0x33 * 4 || offset == 0x33 * 4 + 2) {
       bool seg = offset == 0x33 * 4 + 2;
       switch (mouse_.kind()) {
-        case MouseDriverKind::kNoVector: return 0;
-        case MouseDriverKind::kAbsent: return seg ? kIretSegment : kIretOffset;
-        default: return seg ? kDriverSegment : kDriverOffset;
+        case MouseDriverKind::kNoVector:
+          return 0;
+        case MouseDriverKind::kAbsent:
+          return seg ? kIretSegment : kIretOffset;
+        default:
+          return seg ? kDriverSegment : kDriverOffset;
       }
     }
     return 0;
@@ -269,10 +313,17 @@ void Machine::Write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t
 
 void Machine::Interrupt(std::uint8_t number, Registers& r) {
   switch (number) {
-    case 0x10: VideoInterrupt(r); break;
-    case 0x15: WaitInterrupt(r); break;
-    case 0x33: MouseInterrupt(r); break;
-    default: break;
+    case 0x10:
+      VideoInterrupt(r);
+      break;
+    case 0x15:
+      WaitInterrupt(r);
+      break;
+    case 0x33:
+      MouseInterrupt(r);
+      break;
+    default:
+      break;
   }
 }
 
@@ -317,7 +368,6 @@ void Machine::WaitInterrupt(Registers& r) {
 }
 
 void Machine::MouseInterrupt(Registers& r) {
-  Spend(kDriverCallCost);
   if (mouse_.kind() == MouseDriverKind::kNoVector) return;  // nothing there to call
   MouseRegisters m{r.ax, r.bx, r.cx, r.dx};
   bool poll = mouse_.IsPoll(r.ax);
@@ -327,8 +377,10 @@ void Machine::MouseInterrupt(Registers& r) {
   r.bx = m.bx;
   r.cx = m.cx;
   r.dx = m.dx;
+  Spend(kDriverCallCost);
   if (poll) {
-    std::uint64_t v = static_cast<std::uint64_t>(m.bx) << 32 | static_cast<std::uint64_t>(m.cx) << 16 | m.dx;
+    std::uint64_t v =
+        static_cast<std::uint64_t>(m.bx) << 32 | static_cast<std::uint64_t>(m.cx) << 16 | m.dx;
     NotePoll(kPollMouse, v, kSourceInput);
   }
 }
@@ -353,6 +405,8 @@ void Machine::Trace(std::string_view fields) {
   }
 }
 
-void Machine::Halt(int code) { throw ProgramEnd{code}; }
+void Machine::Halt(int code) {
+  throw ProgramEnd{code};
+}
 
 }  // namespace platform

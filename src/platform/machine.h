@@ -143,7 +143,10 @@ class Machine {
   void PassDeadlines();
   void UpdateDeadline();
   void ApplyInput(const InputEvent& e);
-  void NoteActivity() { streak_ = 0; pollSources_ = 0; }
+  void NoteActivity() {
+    streak_ = 0;
+    pollSources_ = 0;
+  }
   void NotePoll(std::uint16_t slot, std::uint64_t value, std::uint8_t source);
   void SkipAhead();
   void LogPort(std::uint16_t port, std::uint16_t value, bool write, bool word);

@@ -60,7 +60,9 @@ class Vga {
   }
   bool chain4() const { return (seq_[kSeqMemoryMode] & 0x08) != 0; }
   std::uint8_t plane(int p, std::size_t address) const { return planes_[p][address % kPlaneSize]; }
-  void setPlane(int p, std::size_t address, std::uint8_t v) { planes_[p][address % kPlaneSize] = v; }
+  void setPlane(int p, std::size_t address, std::uint8_t v) {
+    planes_[p][address % kPlaneSize] = v;
+  }
   const Rgb6& dac(int index) const { return dac_[static_cast<std::size_t>(index) & 0xFF]; }
 
   // The picture a monitor shows with the given (latched) start address:
