@@ -1,0 +1,129 @@
+// The game-over menu: "New Game" on the left, "EXIT" on the right, chosen by
+// the steering device and confirmed by its button or a key, while the
+// credits scroll above the choices.
+#include "menu.h"
+
+#include <cstddef>
+
+#include "core/game_state.h"
+#include "devices/joystick.h"
+#include "devices/keyboard_clock_speaker.h"
+#include "devices/mouse.h"
+#include "graphics/draw.h"
+#include "graphics/font.h"
+#include "graphics/video.h"
+#include "runtime/conversions.h"
+
+namespace {
+constexpr char kCredits[] =
+    "      Rotorflug - sechs Level, f\x81nf Leben, ein Hubschrauber. Steuern mit Maus oder "
+    "Joystick. Viel Gl\x81"
+    "ck!    ";
+static_assert(sizeof kCredits - 1 == 108, "the ticker wraps after 108 characters");
+}  // namespace
+
+const Text CreditsText = kCredits;
+
+std::uint16_t TickerOffset = 6;
+
+namespace {
+
+constexpr std::size_t kCreditsLength = 108;
+constexpr std::size_t kWindowLength = 19;
+constexpr std::uint16_t kFirstOffset = 6;
+constexpr std::uint16_t kLastOffset = 648;  // 6 x 108
+constexpr std::uint16_t kCellWidth = 6;
+
+constexpr std::uint8_t kSelected = 111;
+constexpr std::uint8_t kOther = 112;
+constexpr std::uint8_t kTickerColour = 116;
+constexpr std::uint8_t kEsc = 27;
+
+void DrawChoices(bool right) {
+  if (!right) {
+    ToneOn(200);
+    DrawText("New Game", 100, 168, kSelected);
+    ToneOn(500);
+    DrawText("EXIT", 180, 168, kOther);
+  } else {
+    ToneOn(500);
+    DrawText("New Game", 100, 168, kOther);
+    ToneOn(200);
+    DrawText("EXIT", 180, 168, kSelected);
+  }
+  ToneOff();
+}
+
+// 0 .. 100 across the device's range. Without a device (no joystick
+// calibration to read) the pointer rests on "New Game"; a key decides.
+std::int16_t Position() {
+  const ControlChoiceRecord& choice = GameState.ControlChoice;
+  if (choice.useMouse) {
+    std::int16_t x = 0, y = 0;
+    bool left = false, right = false;
+    MouseState(x, y, left, right);
+    return x;
+  }
+  if (choice.useJoystick) return static_cast<std::int16_t>(TruncToInt(JoyAxisX() * 50) + 50);
+  return 0;
+}
+
+bool Confirmed() {
+  const ControlChoiceRecord& choice = GameState.ControlChoice;
+  return (choice.useMouse && MouseLeftButton()) || (choice.useJoystick && JoyAnyButton()) ||
+         KeyWaiting();
+}
+
+}  // namespace
+
+void TickerStep() {
+  // The window starts at character T div 6 and wraps from the text's end to its start.
+  std::size_t first = TickerOffset / kCellWidth;
+  Text window;
+  for (std::size_t i = 0; i < kWindowLength; ++i) {
+    window.push_back(CreditsText[(first - 1 + i) % kCreditsLength]);
+  }
+  WaitRetrace();
+  FillBox(94, 148, 120, 8, 0);
+  DrawText(window, static_cast<std::uint16_t>(100 - TickerOffset % kCellWidth), 148, kTickerColour);
+  TickerOffset = static_cast<std::uint16_t>(TickerOffset + 2);
+  if (TickerOffset > kLastOffset) TickerOffset = kFirstOffset;
+  GameState.tickMark = TickCount();
+}
+
+void GameOverMenu(bool& exitChosen) {
+  if (!GameOver()) return;
+  TraceScreen("menu");
+  const ControlChoiceRecord& choice = GameState.ControlChoice;
+  if (choice.useMouse) {
+    MouseSetRange(0, 0, 100, 0);
+    MouseSetPosition(0, 0);
+  }
+  bool rememberedRight = true;
+  // A button still held from the screen before must not confirm at once.
+  if (choice.useMouse) {
+    while (MouseLeftButton() && !KeyWaiting()) {
+    }
+  } else {
+    while (JoyAnyButton() && !KeyWaiting()) {
+    }
+  }
+  TickerOffset = kFirstOffset;
+  GameState.tickMark = TickCount();
+  std::int16_t position = 0;
+  do {
+    if (TickCount() != GameState.tickMark) TickerStep();
+    position = Position();
+    bool currentRight = position >= 50;
+    if (currentRight != rememberedRight) DrawChoices(currentRight);
+    rememberedRight = currentRight;
+  } while (!Confirmed());
+
+  GameState.lives = 5;
+  GameState.level = 1;
+  exitChosen = position >= 50;
+  if (KeyWaiting()) {
+    std::uint8_t scan = 0;
+    if (ReadKey(scan) == kEsc) exitChosen = true;
+  }
+}

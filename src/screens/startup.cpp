@@ -1,0 +1,171 @@
+// The first screen of every run: the program's directory, the level files,
+// the mouse, and the player's choice of steering device and handling.
+#include "startup.h"
+
+#include <cstdint>
+
+#include "core/game_state.h"
+#include "core/level_map.h"
+#include "core/playfield.h"
+#include "devices/joystick.h"
+#include "devices/keyboard_clock_speaker.h"
+#include "devices/mouse.h"
+#include "graphics/draw.h"
+#include "graphics/font.h"
+#include "graphics/video.h"
+#include "runtime/conversions.h"
+#include "runtime/files.h"
+#include "runtime/program.h"
+
+namespace {
+
+constexpr char kPathSeparator = '/';
+constexpr std::uint8_t kEsc = 27;
+// The visible band is 11 rows of 16 cells: a shorter level would scroll on
+// past the end of the map.
+constexpr std::int32_t kShortestLevelFile = kVisibleRows * kMapColumns;
+
+// Standard VGA colours: the game palette is not loaded before the first level.
+constexpr std::uint8_t kBlue = 1;
+constexpr std::uint8_t kLightRed = 12;
+constexpr std::uint8_t kWhite = 15;
+
+// The directory of the running program, with its final separator. A path
+// without one leaves nothing.
+Text DirectoryOf(const Text& programPath) {
+  Text dir = CutText(programPath);
+  while (!dir.empty()) {
+    dir.pop_back();
+    if (!dir.empty() && dir.back() == kPathSeparator) break;
+  }
+  return dir;
+}
+
+[[noreturn]] void LevelFileFault(const char* before, int n, const char* after) {
+  WriteConsoleLine(JoinText(JoinText(before, IntToText(n)), after));
+  EndProgram(0);
+}
+
+// Every level file must open for reading and writing and hold at least the
+// visible band. The display is still in text mode.
+void CheckLevelFiles() {
+  for (int n = 1; n <= 6; ++n) {
+    FileVar f;
+    BindFile(f, JoinText(GameState.ProgramDirectory, LevelFileNames[n]));
+    OpenFile(f);
+    if (TakeIoError() != 0) {
+      LevelFileFault(
+          "Fehler beim \x99"
+          "ffnen von Leveldatei ",
+          n, " aufgetreten!");
+    }
+    std::int32_t length = FileLength(f);
+    std::uint16_t lengthError = TakeIoError();
+    CloseFile(f);
+    if (lengthError != 0 || length < kShortestLevelFile) {
+      LevelFileFault("Fehlerhafte Leveldatei ", n, "!");
+    }
+  }
+}
+
+// Waits for the left mouse button or a change of the joystick buttons. A key
+// other than Esc would leave a game that nothing can steer, so it is dropped
+// and the prompt goes on waiting. Answers true when Esc ended the prompt.
+bool ChooseDevice(bool baseline) {
+  ControlChoiceRecord& choice = GameState.ControlChoice;
+  choice.useMouse = false;
+  choice.useJoystick = false;
+  for (;;) {
+    do {
+      if (GameState.mousePresent && MouseLeftButton()) {
+        choice.useMouse = true;
+      } else if (JoyAnyButton() != baseline) {
+        choice.useJoystick = true;
+      }
+    } while (!choice.useMouse && !choice.useJoystick && !KeyWaiting());
+    if (choice.useMouse || choice.useJoystick) return false;
+    std::uint8_t scan = 0;
+    if (ReadKey(scan) == kEsc) return true;
+  }
+}
+
+void CalibrateJoystick() {
+  DrawText("Kalibrierung!", 110, 40, kLightRed);
+  DrawText("nach links und rechts, dann in der Mitte Feuer!", 20, 53, kWhite);
+  if (!JoyCalibrate()) {
+    SetTextMode();
+    WriteConsoleLine("Fehlerhafte Kalibrierung!");
+    EndProgram(0);
+  }
+}
+
+// "schwer" on the left, "leicht" on the right of the mouse range 0..100; the
+// chosen word is red, the other blue, and every change of side chirps.
+void ChooseHandling() {
+  MouseSetRange(0, 0, 100, 0);
+  MouseSetRatio(15, 15);
+  MouseSetPosition(0, 0);
+  DrawText("Steuerung", 80, 40, kWhite);
+  while (MouseLeftButton() && !KeyWaiting()) {
+  }
+  bool rememberedRight = true;
+  std::int16_t x = 0, y = 0;
+  bool left = false, right = false;
+  do {
+    MouseState(x, y, left, right);
+    bool currentRight = x >= 50;
+    if (currentRight != rememberedRight) {
+      if (!currentRight) {
+        ToneOn(200);
+        DrawText("schwer", 145, 40, kLightRed);
+        ToneOn(500);
+        DrawText("leicht", 190, 40, kBlue);
+      } else {
+        ToneOn(500);
+        DrawText("schwer", 145, 40, kBlue);
+        ToneOn(200);
+        DrawText("leicht", 190, 40, kLightRed);
+      }
+      ToneOff();
+    }
+    rememberedRight = currentRight;
+  } while (!MouseLeftButton() && !KeyWaiting());
+  GameState.ControlChoice.mouseEasy = x >= 50;
+}
+
+}  // namespace
+
+void StartUpScreen() {
+  TraceScreen("startup");
+  GameState.ProgramDirectory = DirectoryOf(ProgramPath());
+  CheckLevelFiles();
+
+  GameState.mousePresent = MouseDetect() && MouseReset();
+  bool baseline = JoyAnyButton();
+  GameState.lives = 5;
+  GameState.level = 1;
+
+  SetVideoMode(0x13);
+  ClearScreen();
+  DrawText(
+      "Maus- oder Joystickbutton dr\x81"
+      "cken!",
+      40, 10, kLightRed);
+  bool escAtPrompt = ChooseDevice(baseline);
+
+  if (GameState.ControlChoice.useJoystick) CalibrateJoystick();
+  if (GameState.ControlChoice.useMouse) ChooseHandling();
+
+  PrepareGameImages();
+
+  // The last chance to leave: Esc, at the prompt or since.
+  bool leave = escAtPrompt;
+  if (!leave && KeyWaiting()) {
+    std::uint8_t scan = 0;
+    leave = ReadKey(scan) == kEsc;
+  }
+  if (leave) {
+    SetTextMode();
+    EndProgram(0);
+  }
+}
