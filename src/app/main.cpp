@@ -1,1 +1,7 @@
-int main() { return 0; }
+// Rotorflug: the game on the emulated PC, with the host the command line asks for.
+#include "app/run.h"
+#include "core/game_state.h"
+
+int main(int argc, char** argv) {
+  return app::RunRotorflug(argc, argv, [] { RunGame(); });
+}

@@ -1,0 +1,159 @@
+#include "options.h"
+
+#include <string_view>
+
+namespace app {
+
+namespace {
+
+#ifndef ROTORFLUG_VERSION
+#define ROTORFLUG_VERSION "unknown"
+#endif
+
+// Options that take an argument, by name; the rest are switches.
+bool TakesArgument(std::string_view name) {
+  return name == "--script" || name == "--trace" || name == "--screenshot" || name == "--wav" ||
+         name == "--max-time" || name == "--data-dir";
+}
+
+bool IsSwitch(std::string_view name) {
+  return name == "--headless" || name == "--no-mouse" || name == "--no-joystick" ||
+         name == "--help" || name == "--version";
+}
+
+bool SetOnce(std::optional<std::string>& field, std::string_view name, std::string_view value,
+             std::string& error) {
+  if (field) {
+    error = std::string(name) + " is given twice";
+    return false;
+  }
+  if (value.empty()) {
+    error = std::string(name) + " needs a non-empty argument";
+    return false;
+  }
+  field = std::string(value);
+  return true;
+}
+
+bool ParseMaxTime(std::string_view value, Options& o, std::string& error) {
+  if (o.maxTime) {
+    error = "--max-time is given twice";
+    return false;
+  }
+  // Seconds, whole or with decimals: the script's time syntax with its unit fixed.
+  bool plain = !value.empty();
+  for (char c : value) plain = plain && ((c >= '0' && c <= '9') || c == '.');
+  std::optional<platform::Nanos> t;
+  if (plain) t = headless::ParseTime(std::string(value) + "s");
+  if (!t || *t <= 0) {
+    error = "--max-time needs a number of seconds greater than 0, not " +
+            headless::QuoteForMessage(value);
+    return false;
+  }
+  o.maxTime = *t;
+  return true;
+}
+
+bool ParseScreenshot(std::string_view value, Options& o, std::string& error) {
+  std::size_t colon = value.find(':');
+  std::optional<platform::Nanos> t;
+  if (colon != std::string_view::npos) t = headless::ParseTime(value.substr(0, colon));
+  if (!t || colon + 1 == value.size()) {
+    error = "--screenshot needs MS:FILE, not " + headless::QuoteForMessage(value);
+    return false;
+  }
+  o.screenshots.push_back({*t, std::string(value.substr(colon + 1))});
+  return true;
+}
+
+}  // namespace
+
+bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& error) {
+  o = Options{};
+  for (int i = 1; i < argc; ++i) {
+    if (!argv[i]) break;
+    std::string_view arg = argv[i];
+    std::string_view name = arg;
+    std::optional<std::string_view> value;
+    std::size_t eq = arg.find('=');
+    if (arg.substr(0, 2) == "--" && eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    if (IsSwitch(name)) {
+      if (value) {
+        error = std::string(name) + " takes no argument";
+        return false;
+      }
+      if (name == "--headless") o.headless = true;
+      if (name == "--no-mouse") o.noMouse = true;
+      if (name == "--no-joystick") o.noJoystick = true;
+      if (name == "--help") o.help = true;
+      if (name == "--version") o.version = true;
+      continue;
+    }
+    if (!TakesArgument(name)) {
+      if (arg.substr(0, 1) == "-") {
+        error = "unknown option " + headless::QuoteForMessage(name);
+      } else {
+        error = "unexpected argument " + headless::QuoteForMessage(arg);
+      }
+      return false;
+    }
+    if (!value) {
+      if (i + 1 >= argc || !argv[i + 1]) {
+        error = std::string(name) + " needs an argument";
+        return false;
+      }
+      value = argv[++i];
+    }
+    bool ok = true;
+    if (name == "--script") ok = SetOnce(o.script, name, *value, error);
+    if (name == "--trace") ok = SetOnce(o.trace, name, *value, error);
+    if (name == "--wav") ok = SetOnce(o.wav, name, *value, error);
+    if (name == "--data-dir") ok = SetOnce(o.dataDir, name, *value, error);
+    if (name == "--max-time") ok = ParseMaxTime(*value, o, error);
+    if (name == "--screenshot") ok = ParseScreenshot(*value, o, error);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string HelpText() {
+  return "Usage: rotorflug [OPTION]...\n"
+         "Fly the helicopter through six levels of scrolling landscape.\n"
+         "\n"
+         "  --headless            no window and no sound device; the PC runs on virtual\n"
+         "                        time as fast as it can\n"
+         "  --script FILE         input events to apply, one per line: TIME ACTION [ARGS]\n"
+         "  --trace FILE          a JSON Lines trace of the game\n"
+         "  --screenshot MS:FILE  a PNG (320 x 200, RGB) of the picture shown at the first\n"
+         "                        retrace at or after virtual time MS milliseconds;\n"
+         "                        may be given many times\n"
+         "  --wav FILE            the speaker's sound over the whole run: WAV, mono,\n"
+         "                        16-bit, 44100 Hz\n"
+         "  --max-time SECONDS    stop at this virtual time with exit code 124\n"
+         "                        (default in headless mode: 3600)\n"
+         "  --data-dir DIR        directory of the level files and l.dat\n"
+         "                        (default: the program's own directory)\n"
+         "  --no-mouse            no mouse driver is installed\n"
+         "  --no-joystick         nothing is plugged into the game port\n"
+         "  --help                show this help and exit\n"
+         "  --version             show the version and exit\n"
+         "\n"
+         "This build has no window yet: without --headless it runs headless too.\n"
+         "\n"
+         "Script actions: key NAME, type TEXT, mouse-move DX DY, mouse-down left|right,\n"
+         "mouse-up left|right, click, joy-axis X, joy-down 1|2, joy-up 1|2,\n"
+         "screenshot FILE. TIME is 1500, 1500ms or 1.5s since the start, or +200ms\n"
+         "after the previous line.\n"
+         "\n"
+         "Exit status: the game's own; 2 for a bad command line or script; 124 when\n"
+         "the time limit is reached.\n";
+}
+
+std::string VersionText() {
+  return std::string("rotorflug ") + ROTORFLUG_VERSION + "\n";
+}
+
+}  // namespace app

@@ -1,0 +1,39 @@
+// The program's command line. Every argument is outside input: a mistake in it
+// is one error message, never a crash.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/script.h"
+#include "platform/clock.h"
+
+namespace app {
+
+struct Options {
+  bool headless = false;
+  std::optional<std::string> script;
+  std::optional<std::string> trace;
+  std::optional<std::string> wav;
+  std::vector<headless::ScreenshotRequest> screenshots;
+  std::optional<platform::Nanos> maxTime;
+  std::optional<std::string> dataDir;
+  bool noMouse = false;
+  bool noJoystick = false;
+  bool help = false;
+  bool version = false;
+};
+
+// The time limit a headless run has when none is given.
+constexpr platform::Nanos kDefaultHeadlessMaxTime = 3600 * platform::kSecond;
+
+// Parses argv[1..argc-1]. Returns false with a one-line `error` (without the
+// program's name) for an unknown option, a missing or bad argument, an option
+// given twice or a stray argument.
+bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error);
+
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace app

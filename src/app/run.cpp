@@ -1,0 +1,156 @@
+#include "run.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "app/options.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/script.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace app {
+
+namespace {
+
+// The running executable's own path, as the game is to see it.
+std::string ExecutablePath(const char* argv0) {
+  std::string path(4096, '\0');
+  ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+  if (n > 0 && static_cast<std::size_t>(n) < path.size()) {
+    path.resize(static_cast<std::size_t>(n));
+    return path;
+  }
+  return argv0 ? argv0 : "rotorflug";
+}
+
+std::string FileName(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& path, std::string& why) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    why = "not a directory";
+    return false;
+  }
+  return true;
+}
+
+std::string FormatSeconds(platform::Nanos t) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%lld.%09lld", static_cast<long long>(t / platform::kSecond),
+                static_cast<long long>(t % platform::kSecond));
+  std::string s = buf;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::ostream& out,
+                 std::ostream& err) {
+  auto fail = [&](const std::string& message) {
+    err << "rotorflug: " << message << '\n';
+    err.flush();
+    return kExitUsage;
+  };
+
+  Options options;
+  std::string error;
+  if (!ParseOptions(argc, argv, options, error)) return fail(error);
+  if (options.help) {
+    out << HelpText();
+    out.flush();
+    return 0;
+  }
+  if (options.version) {
+    out << VersionText();
+    out.flush();
+    return 0;
+  }
+
+  headless::Script script;
+  if (options.script && !headless::LoadScript(*options.script, script, error)) {
+    // A script's own error names its file and line already.
+    err << (error.rfind("cannot read", 0) == 0 ? "rotorflug: " : "") << error << '\n';
+    err.flush();
+    return kExitUsage;
+  }
+
+  std::string exe = ExecutablePath(argc > 0 ? argv[0] : nullptr);
+  std::string programPath = exe;
+  if (options.dataDir) {
+    std::string why;
+    if (!IsDirectory(*options.dataDir, why))
+      return fail("--data-dir " + *options.dataDir + ": " + why);
+    programPath = *options.dataDir;
+    if (programPath.back() != '/') programPath += '/';
+    programPath += FileName(exe);
+  }
+
+  // Only the headless host exists so far; it serves both modes.
+  headless::HeadlessHost host(out);
+  if (options.trace && !host.OpenTrace(*options.trace, error)) return fail(error);
+  if (options.wav && !host.OpenWav(*options.wav, error)) return fail(error);
+  for (const auto* list : {&options.screenshots, &script.screenshots}) {
+    for (const headless::ScreenshotRequest& r : *list) {
+      std::string why;
+      if (!IsDirectory(DirectoryOf(r.file), why)) {
+        return fail("cannot write screenshot " + r.file + ": " + why);
+      }
+      host.AddScreenshot(r);
+    }
+  }
+
+  platform::MachineConfig config;
+  config.mouse =
+      options.noMouse ? platform::MouseDriverKind::kAbsent : platform::MouseDriverKind::kComplete;
+  config.joystick = !options.noJoystick;
+  config.programPath = programPath;
+  config.maxTime = options.maxTime.value_or(kDefaultHeadlessMaxTime);
+  platform::Machine machine(config);
+  machine.SetHost(&host);
+  for (const platform::InputEvent& e : script.events) machine.QueueInput(e);
+
+  pc::Attach(&machine);
+  int code = 0;
+  try {
+    game();
+  } catch (const platform::ProgramEnd& end) {
+    code = end.code;
+  } catch (const platform::TimeLimitReached&) {
+    err << "rotorflug: stopped at the time limit of " << FormatSeconds(config.maxTime) << " s\n";
+    err.flush();
+    code = kExitTimeLimit;
+  }
+  machine.Trace("\"event\":\"exit\",\"code\":" + std::to_string(code));
+  for (const std::string& problem : host.Finish(machine)) err << "rotorflug: " << problem << '\n';
+  err.flush();
+  pc::Attach(nullptr);
+  return code;
+}
+
+int RunRotorflug(int argc, char** argv, const std::function<void()>& game) {
+  return RunRotorflug(argc, argv, game, std::cout, std::cerr);
+}
+
+}  // namespace app

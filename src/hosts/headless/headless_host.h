@@ -1,0 +1,69 @@
+// The host without window or sound device: the PC runs on virtual time as fast
+// as it can. Its output goes to files: PNG screenshots of the picture at the
+// requested retraces, the speaker's sound as a WAV file, the game's trace as
+// JSON Lines; console output goes to a stream as UTF-8 text.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/script.h"
+#include "hosts/headless/wav_writer.h"
+#include "platform/console.h"
+#include "platform/host.h"
+#include "platform/sound_renderer.h"
+#include "platform/vga.h"
+
+namespace headless {
+
+class HeadlessHost final : public platform::Host {
+ public:
+  // The sound is rendered in pieces of this much virtual time as the run goes on.
+  static constexpr platform::Nanos kSoundChunk = platform::kSecond;
+
+  explicit HeadlessHost(std::ostream& console);
+  HeadlessHost(const HeadlessHost&) = delete;
+  HeadlessHost& operator=(const HeadlessHost&) = delete;
+  ~HeadlessHost() override;
+
+  // Outputs, created before the run; false with `error` when they cannot be.
+  bool OpenTrace(const std::string& path, std::string& error);
+  bool OpenWav(const std::string& path, std::string& error);
+  // A screenshot of the first retrace at or after its time.
+  void AddScreenshot(const ScreenshotRequest& request);
+
+  // Ends the run at the machine's time: the rest of the sound, the console's
+  // last bytes, the files closed. Returns one message for every output that
+  // could not be written and every screenshot whose time the run never reached.
+  std::vector<std::string> Finish(platform::Machine& machine);
+
+  void OnRetrace(platform::Machine& machine, platform::Nanos time) override;
+  platform::Nanos Idle(platform::Machine& machine, platform::Nanos until) override;
+  void OnVideoModeChange(platform::Machine& machine, bool graphics) override;
+  void OnConsoleOutput(std::string_view cp437) override;
+  void OnTrace(std::string_view line) override;
+
+ private:
+  void RenderSound(platform::Machine& machine, platform::Nanos until);
+
+  std::ostream& console_;
+  platform::ConsoleDecoder decoder_;
+
+  std::FILE* trace_ = nullptr;
+  std::string tracePath_;
+  bool traceFailed_ = false;
+
+  std::vector<ScreenshotRequest> screenshots_;  // in time order
+  std::size_t nextScreenshot_ = 0;
+  std::unique_ptr<platform::Picture> picture_;
+  std::vector<std::string> problems_;
+
+  WavWriter wav_;
+  platform::SoundRenderer renderer_;
+  std::vector<std::int16_t> samples_;
+};
+
+}  // namespace headless

@@ -1,0 +1,401 @@
+#include "script.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/pc_keys.h"
+
+namespace headless {
+
+using platform::InputEvent;
+using platform::Nanos;
+
+namespace {
+
+constexpr std::size_t kMessageTextLimit = 40;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The next blank-separated word of `rest`, which moves past it.
+std::string_view NextWord(std::string_view& rest) {
+  rest = TrimLeft(rest);
+  std::size_t n = 0;
+  while (n < rest.size() && !IsBlank(rest[n])) ++n;
+  std::string_view word = rest.substr(0, n);
+  rest.remove_prefix(n);
+  return word;
+}
+
+// One code point of strict UTF-8 at `pos` (no overlong forms, no surrogates).
+bool DecodeUtf8(std::string_view s, std::size_t& pos, char32_t& out) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  unsigned char b0 = byte(pos);
+  int extra;
+  char32_t cp;
+  char32_t minimum;
+  if (b0 < 0x80) {
+    out = b0;
+    ++pos;
+    return true;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    extra = 1, cp = b0 & 0x1F, minimum = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    extra = 2, cp = b0 & 0x0F, minimum = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    extra = 3, cp = b0 & 0x07, minimum = 0x10000;
+  } else {
+    return false;
+  }
+  if (pos + static_cast<std::size_t>(extra) >= s.size()) return false;
+  for (int i = 1; i <= extra; ++i) {
+    unsigned char b = byte(pos + i);
+    if ((b & 0xC0) != 0x80) return false;
+    cp = cp << 6 | (b & 0x3F);
+  }
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  pos += static_cast<std::size_t>(extra) + 1;
+  out = cp;
+  return true;
+}
+
+bool ValidUtf8(std::string_view s) {
+  std::size_t pos = 0;
+  char32_t cp;
+  while (pos < s.size()) {
+    if (!DecodeUtf8(s, pos, cp)) return false;
+  }
+  return true;
+}
+
+std::string FormatMillis(Nanos t) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(t / platform::kMillisecond));
+  std::string s = buf;
+  Nanos frac = t % platform::kMillisecond;
+  if (frac != 0) {
+    std::snprintf(buf, sizeof buf, ".%06lld", static_cast<long long>(frac));
+    std::string f = buf;
+    while (f.back() == '0') f.pop_back();
+    s += f;
+  }
+  return s + " ms";
+}
+
+std::optional<std::int32_t> ParseInt32(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  std::int32_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<double> ParseReal(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  // Plain decimal numbers only: no exponents, infinities or hexadecimal.
+  for (char c : s) {
+    if (!(c == '-' || c == '.' || (c >= '0' && c <= '9'))) return std::nullopt;
+  }
+  double v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+class Parser {
+ public:
+  Parser(std::string_view name, Script& script, std::string& error)
+      : name_(name), script_(script), error_(error) {}
+
+  bool Line(std::string_view line, std::size_t number);
+
+ private:
+  bool Fail(std::string_view what) {
+    error_ = std::string(name_) + ":" + std::to_string(number_) + ": " + std::string(what);
+    return false;
+  }
+  bool NoMore(std::string_view rest, std::string_view action) {
+    if (!TrimLeft(rest).empty()) {
+      return Fail(std::string(action) + " takes no more than its arguments, not " +
+                  QuoteForMessage(TrimRight(TrimLeft(rest))));
+    }
+    return true;
+  }
+  bool Key(std::string_view rest);
+  bool Type(std::string_view rest);
+  bool MouseMove(std::string_view rest);
+  bool MouseButton(std::string_view rest, std::string_view action, bool down);
+  bool JoyAxis(std::string_view rest);
+  bool JoyButton(std::string_view rest, std::string_view action, bool down);
+  bool Screenshot(std::string_view rest);
+
+  void Add(const InputEvent& e) { script_.events.push_back(e); }
+
+  std::string_view name_;
+  Script& script_;
+  std::string& error_;
+  std::size_t number_ = 0;
+  Nanos previous_ = 0;
+  Nanos time_ = 0;
+};
+
+bool Parser::Line(std::string_view line, std::size_t number) {
+  number_ = number;
+  std::string_view rest = TrimLeft(line);
+  if (rest.empty() || rest.front() == '#') return true;
+
+  std::string_view timeWord = NextWord(rest);
+  bool relative = timeWord.front() == '+';
+  std::optional<Nanos> t = ParseTime(relative ? timeWord.substr(1) : timeWord);
+  if (!t) return Fail("bad time " + QuoteForMessage(timeWord) + " (write 1500, 1500ms or 1.5s)");
+  Nanos when = relative ? previous_ + *t : *t;
+  if (when > kLatestScriptTime) return Fail("time " + QuoteForMessage(timeWord) + " is too late");
+  if (when < previous_) {
+    return Fail("time " + FormatMillis(when) + " is before the previous line's " +
+                FormatMillis(previous_));
+  }
+  time_ = previous_ = when;
+
+  std::string_view action = NextWord(rest);
+  if (action.empty()) return Fail("an action must follow the time");
+  if (action == "key") return Key(rest);
+  if (action == "type") return Type(rest);
+  if (action == "mouse-move") return MouseMove(rest);
+  if (action == "mouse-down") return MouseButton(rest, action, true);
+  if (action == "mouse-up") return MouseButton(rest, action, false);
+  if (action == "click") {
+    if (!NoMore(rest, action)) return false;
+    Add(InputEvent::MouseButton(time_, 0, true));
+    Add(InputEvent::MouseButton(time_ + kTypingInterval, 0, false));
+    return true;
+  }
+  if (action == "joy-axis") return JoyAxis(rest);
+  if (action == "joy-down") return JoyButton(rest, action, true);
+  if (action == "joy-up") return JoyButton(rest, action, false);
+  if (action == "screenshot") return Screenshot(rest);
+  return Fail("unknown action " + QuoteForMessage(action));
+}
+
+bool Parser::Key(std::string_view rest) {
+  std::string_view name = NextWord(rest);
+  if (name.empty()) return Fail("key needs a key name or a character");
+  if (!NoMore(rest, "key")) return false;
+  std::optional<platform::PcKey> key;
+  std::size_t pos = 0;
+  char32_t cp = 0;
+  if (DecodeUtf8(name, pos, cp) && pos == name.size()) {
+    key = platform::PcKeyForCharacter(cp);
+    if (!key) return Fail("no key types " + QuoteForMessage(name));
+  } else {
+    key = platform::PcKeyForName(name);
+    if (!key) return Fail("unknown key " + QuoteForMessage(name));
+  }
+  Add(InputEvent::Key(time_, key->character, key->scan));
+  return true;
+}
+
+bool Parser::Type(std::string_view rest) {
+  // The text starts after the one blank that ends the action's name.
+  if (!rest.empty()) rest.remove_prefix(1);
+  if (rest.empty()) return Fail("type needs a text");
+  if (!ValidUtf8(rest)) return Fail("the text is not valid UTF-8");
+  std::size_t pos = 0;
+  Nanos t = time_;
+  while (pos < rest.size()) {
+    std::size_t start = pos;
+    char32_t cp = 0;
+    DecodeUtf8(rest, pos, cp);
+    std::optional<platform::PcKey> key = platform::PcKeyForCharacter(cp);
+    if (!key) return Fail("no key types " + QuoteForMessage(rest.substr(start, pos - start)));
+    Add(InputEvent::Key(t, key->character, key->scan));
+    t += kTypingInterval;
+  }
+  return true;
+}
+
+bool Parser::MouseMove(std::string_view rest) {
+  std::string_view x = NextWord(rest);
+  std::string_view y = NextWord(rest);
+  if (x.empty() || y.empty()) return Fail("mouse-move needs DX and DY in mickeys");
+  if (!NoMore(rest, "mouse-move")) return false;
+  std::optional<std::int32_t> dx = ParseInt32(x);
+  if (!dx) return Fail("bad mickey count " + QuoteForMessage(x));
+  std::optional<std::int32_t> dy = ParseInt32(y);
+  if (!dy) return Fail("bad mickey count " + QuoteForMessage(y));
+  Add(InputEvent::MouseMove(time_, *dx, *dy));
+  return true;
+}
+
+bool Parser::MouseButton(std::string_view rest, std::string_view action, bool down) {
+  std::string_view which = NextWord(rest);
+  if (which.empty()) return Fail(std::string(action) + " needs left or right");
+  if (!NoMore(rest, action)) return false;
+  if (which != "left" && which != "right") {
+    return Fail("bad mouse button " + QuoteForMessage(which) + " (left or right)");
+  }
+  Add(InputEvent::MouseButton(time_, which == "left" ? 0 : 1, down));
+  return true;
+}
+
+bool Parser::JoyAxis(std::string_view rest) {
+  std::string_view word = NextWord(rest);
+  if (word.empty()) return Fail("joy-axis needs a position from -1 to 1");
+  if (!NoMore(rest, "joy-axis")) return false;
+  std::optional<double> x = ParseReal(word);
+  if (!x) return Fail("bad number " + QuoteForMessage(word));
+  if (*x < -1.0 || *x > 1.0)
+    return Fail("joy-axis " + QuoteForMessage(word) + " is not from -1 to 1");
+  Add(InputEvent::JoyAxis(time_, *x));
+  return true;
+}
+
+bool Parser::JoyButton(std::string_view rest, std::string_view action, bool down) {
+  std::string_view which = NextWord(rest);
+  if (which.empty()) return Fail(std::string(action) + " needs button 1 or 2");
+  if (!NoMore(rest, action)) return false;
+  if (which != "1" && which != "2") {
+    return Fail("bad joystick button " + QuoteForMessage(which) + " (1 or 2)");
+  }
+  Add(InputEvent::JoyButton(time_, which == "1" ? 1 : 2, down));
+  return true;
+}
+
+bool Parser::Screenshot(std::string_view rest) {
+  std::string_view file = TrimRight(TrimLeft(rest));
+  if (file.empty()) return Fail("screenshot needs a FILE");
+  script_.screenshots.push_back({time_, std::string(file)});
+  return true;
+}
+
+}  // namespace
+
+std::optional<Nanos> ParseTime(std::string_view text) {
+  Nanos unit = platform::kMillisecond;
+  if (text.size() >= 2 && text.substr(text.size() - 2) == "ms") {
+    text.remove_suffix(2);
+  } else if (!text.empty() && text.back() == 's') {
+    text.remove_suffix(1);
+    unit = platform::kSecond;
+  }
+  std::size_t dot = text.find('.');
+  std::string_view whole = text.substr(0, dot);
+  std::string_view fraction =
+      dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  if (whole.empty() || (dot != std::string_view::npos && fraction.empty())) return std::nullopt;
+  auto digits = [](std::string_view s) {
+    for (char c : s) {
+      if (c < '0' || c > '9') return false;
+    }
+    return true;
+  };
+  if (!digits(whole) || !digits(fraction)) return std::nullopt;
+  // Whole units, with a bound that keeps the product in range.
+  Nanos value = 0;
+  for (char c : whole) {
+    value = value * 10 + (c - '0');
+    if (value > kLatestScriptTime / unit + 1) return std::nullopt;
+  }
+  value *= unit;
+  // The fraction to the nanosecond; finer digits must be zero.
+  Nanos scale = unit;
+  for (char c : fraction) {
+    if (scale >= 10) {
+      scale /= 10;
+      value += (c - '0') * scale;
+    } else if (c != '0') {
+      return std::nullopt;
+    }
+  }
+  return value;
+}
+
+bool ParseScript(std::string_view text, std::string_view name, Script& script, std::string& error) {
+  script = Script{};
+  Parser parser(name, script, error);
+  std::size_t number = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    ++number;
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!parser.Line(line, number)) {
+      script = Script{};
+      return false;
+    }
+  }
+  // `type` and `click` reach past later lines; equal times keep the script's order.
+  std::stable_sort(script.events.begin(), script.events.end(),
+                   [](const InputEvent& a, const InputEvent& b) { return a.time < b.time; });
+  return true;
+}
+
+bool LoadScript(const std::string& path, Script& script, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    error = "cannot read script " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  bool failed = std::ferror(f) != 0;
+  int err = errno;
+  std::fclose(f);
+  if (failed) {
+    error = "cannot read script " + path + ": " + std::strerror(err);
+    return false;
+  }
+  return ParseScript(text, path, script, error);
+}
+
+std::string QuoteForMessage(std::string_view text) {
+  bool utf8 = ValidUtf8(text);
+  std::string out = "'";
+  std::size_t shown = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (shown == kMessageTextLimit) {
+      out += "...";
+      break;
+    }
+    auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x20 || b == 0x7F || (b >= 0x80 && !utf8)) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\x%02X", b);
+      out += esc;
+      ++pos;
+    } else if (b >= 0x80) {
+      std::size_t start = pos;
+      char32_t cp;
+      DecodeUtf8(text, pos, cp);
+      out.append(text.substr(start, pos - start));
+    } else {
+      out.push_back(static_cast<char>(b));
+      ++pos;
+    }
+    ++shown;
+  }
+  return out + "'";
+}
+
+}  // namespace headless

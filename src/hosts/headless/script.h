@@ -1,0 +1,50 @@
+// Input scripts: one event per line, `TIME ACTION [ARGUMENTS]`, turned into
+// the input events the PC sees and the screenshots to take. Blank lines and
+// lines starting with '#' are skipped. A script comes from outside, so every
+// mistake in it is an error message naming its line, never a crash.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/input.h"
+
+namespace headless {
+
+struct ScreenshotRequest {
+  platform::Nanos time = 0;  // the first retrace at or after this time is taken
+  std::string file;
+  bool operator==(const ScreenshotRequest&) const = default;
+};
+
+struct Script {
+  std::vector<platform::InputEvent> events;  // in time order
+  std::vector<ScreenshotRequest> screenshots;
+};
+
+// The latest time a script may name, so that sums of times never overflow.
+constexpr platform::Nanos kLatestScriptTime = 1'000'000'000 * platform::kSecond;
+
+// Gap between the characters of `type` and between press and release of `click`.
+constexpr platform::Nanos kTypingInterval = 100 * platform::kMillisecond;
+
+// A time since the program started: milliseconds ("1500", "1500ms", "2.25ms")
+// or seconds ("1.5s"). No sign. Nothing when it is not such a time.
+std::optional<platform::Nanos> ParseTime(std::string_view text);
+
+// Parses a whole script. `name` is the file name used in errors, which read
+// `NAME:LINE: what is wrong`. Returns false and sets `error` on the first error.
+bool ParseScript(std::string_view text, std::string_view name, Script& script, std::string& error);
+
+// Reads and parses the script file at `path`. A file that cannot be read gives
+// the error `cannot read script PATH: reason`.
+bool LoadScript(const std::string& path, Script& script, std::string& error);
+
+// A piece of outside text made safe for a one-line message: quoted, control
+// characters and broken UTF-8 escaped, long text shortened.
+std::string QuoteForMessage(std::string_view text);
+
+}  // namespace headless
