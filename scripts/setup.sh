@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libpng-dev googletest libgtest-dev libgmock-dev
-          libbenchmark-dev)
+          libbenchmark-dev libsdl2-dev xvfb xauth)
 
 missing=()
 for p in "${packages[@]}"; do

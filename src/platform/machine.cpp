@@ -80,14 +80,22 @@ std::uint32_t Machine::Ticks() {
 }
 
 void Machine::QueueInput(const InputEvent& event) {
+  if (event.time <= now_ && (input_.empty() || input_.front().time > now_)) {
+    // Picked up now (a real-time host, the autopilot): it takes effect at once.
+    InputEvent e = event;
+    e.time = now_;
+    ApplyInput(e);
+    NoteActivity();
+    return;
+  }
   auto it = std::upper_bound(input_.begin(), input_.end(), event.time,
                              [](Nanos t, const InputEvent& e) { return t < e.time; });
   input_.insert(it, event);
   UpdateDeadline();
-  if (deadline_ <= now_) PassDeadlines();
 }
 
 void Machine::ApplyInput(const InputEvent& e) {
+  if (recordInput_) recordedInput_.push_back(e);
   switch (e.kind) {
     case InputKind::kKey:
       bios_.PushKey(e.character, e.scan);

@@ -114,7 +114,14 @@ class Machine {
   void Trace(std::string_view fields);  // `"event":...` fields of one trace line
   const std::vector<std::string>& TraceLines() const { return trace_; }  // when no host takes them
   [[noreturn]] void Halt(int code);
-  void RequestQuit() { quitRequested_ = true; }
+  void RequestQuit() {
+    quitRequested_ = true;
+    deadline_ = now_;  // seen by the next thing the program does
+  }
+
+  // Every input event as the PC received it, at its time (for recording a game).
+  void RecordInput(bool on) { recordInput_ = on; }
+  const std::vector<InputEvent>& recordedInput() const { return recordedInput_; }
 
   // Devices, for hosts and tests.
   Vga& vga() { return vga_; }
@@ -187,6 +194,8 @@ class Machine {
   std::string console_;
   std::vector<std::string> trace_;
   bool recordPorts_ = false;
+  bool recordInput_ = false;
+  std::vector<InputEvent> recordedInput_;
   std::vector<PortAccess> portLog_;
 };
 
