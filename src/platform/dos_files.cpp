@@ -58,7 +58,7 @@ std::uint16_t DosFiles::NewHandle() const {
 
 std::uint16_t DosFiles::Open(const std::string& path, DosAccess access, std::uint16_t& handle) {
   if (open_.size() >= kMaxOpen) return dos::kTooManyOpenFiles;
-  int flags = access == DosAccess::kRead ? O_RDONLY
+  int flags = access == DosAccess::kRead    ? O_RDONLY
               : access == DosAccess::kWrite ? O_WRONLY
                                             : O_RDWR;
   int fd = ::open(path.c_str(), flags | O_CLOEXEC);
@@ -111,8 +111,8 @@ std::uint16_t DosFiles::Read(std::uint16_t handle, std::uint8_t* buffer, std::ui
   return 0;
 }
 
-std::uint16_t DosFiles::Write(std::uint16_t handle, const std::uint8_t* buffer,
-                              std::uint16_t count, std::uint16_t& done) {
+std::uint16_t DosFiles::Write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t count,
+                              std::uint16_t& done) {
   done = 0;
   auto it = open_.find(handle);
   if (it == open_.end()) return dos::kInvalidHandle;

@@ -41,7 +41,8 @@ class DosFiles {
   std::uint16_t Seek(std::uint16_t handle, DosSeek whence, std::int32_t offset,
                      std::uint32_t& position);
   std::uint16_t Delete(const std::string& path);
-  // Replaces `to` by `from` in one step (the old `to`, if any, is gone only once `from` is in place).
+  // Replaces `to` by `from` in one step (the old `to`, if any, is gone only once `from` is in
+  // place).
   std::uint16_t Rename(const std::string& from, const std::string& to);
   // Forces a file's data to the disk.
   std::uint16_t Commit(std::uint16_t handle);

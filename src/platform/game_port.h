@@ -21,7 +21,7 @@ class GamePort {
   std::uint8_t Read();
   bool OneShotRunning() const { return connected_ && passesLeft_ > 0; }
 
-  void SetAxis(double x);  // -1 full left ... 1 full right
+  void SetAxis(double x);                 // -1 full left ... 1 full right
   void SetButton(int button, bool down);  // button 1 or 2
   double axis() const { return axis_; }
   static std::int32_t PassesFor(double x);

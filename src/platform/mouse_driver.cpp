@@ -19,7 +19,9 @@ void MouseDriver::Reset() {
 
 void MouseDriver::Call(MouseRegisters& r) {
   if (!installed()) return;  // a bare IRET
-  auto s16 = [](std::uint16_t v) { return static_cast<std::int32_t>(static_cast<std::int16_t>(v)); };
+  auto s16 = [](std::uint16_t v) {
+    return static_cast<std::int32_t>(static_cast<std::int16_t>(v));
+  };
   switch (r.ax) {
     case 0x0000:
       Reset();

@@ -7,10 +7,10 @@
 namespace platform {
 
 enum class MouseDriverKind : std::uint8_t {
-  kNoVector,           // INT 33h vector is zero: nothing may be called
-  kAbsent,             // the vector points at a bare IRET: registers come back unchanged
-  kWithoutSoftReset,   // a driver that lacks function 21h
-  kComplete,           // a driver with function 21h
+  kNoVector,          // INT 33h vector is zero: nothing may be called
+  kAbsent,            // the vector points at a bare IRET: registers come back unchanged
+  kWithoutSoftReset,  // a driver that lacks function 21h
+  kComplete,          // a driver with function 21h
 };
 
 struct MouseRegisters {
@@ -46,7 +46,7 @@ class MouseDriver {
   MouseDriverKind kind_;
   std::int32_t x_ = 0, y_ = 0;
   std::int32_t minX_ = 0, maxX_ = 639, minY_ = 0, maxY_ = 199;
-  std::int32_t ratioX_ = 8, ratioY_ = 16;          // mickeys per 8 pixels
+  std::int32_t ratioX_ = 8, ratioY_ = 16;         // mickeys per 8 pixels
   std::int32_t remainderX_ = 0, remainderY_ = 0;  // eighths of mickeys not yet a position step
   std::uint16_t buttons_ = 0;
   int hideCount_ = 0;

@@ -9,7 +9,9 @@ namespace {
 platform::Machine* attached = nullptr;
 }
 
-void Attach(platform::Machine* machine) { attached = machine; }
+void Attach(platform::Machine* machine) {
+  attached = machine;
+}
 
 platform::Machine& Machine() {
   if (!attached) {

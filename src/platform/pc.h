@@ -16,28 +16,58 @@ using platform::Registers;
 void Attach(platform::Machine* machine);
 platform::Machine& Machine();
 
-inline void OutByte(std::uint16_t port, std::uint8_t v) { Machine().Out8(port, v); }
-inline void OutWord(std::uint16_t port, std::uint16_t v) { Machine().Out16(port, v); }
-inline std::uint8_t InByte(std::uint16_t port) { return Machine().In8(port); }
+inline void OutByte(std::uint16_t port, std::uint8_t v) {
+  Machine().Out8(port, v);
+}
+inline void OutWord(std::uint16_t port, std::uint16_t v) {
+  Machine().Out16(port, v);
+}
+inline std::uint8_t InByte(std::uint16_t port) {
+  return Machine().In8(port);
+}
 
-inline std::uint8_t PeekByte(std::uint16_t seg, std::uint16_t off) { return Machine().Read8(seg, off); }
-inline std::uint16_t PeekWord(std::uint16_t seg, std::uint16_t off) { return Machine().Read16(seg, off); }
-inline void PokeByte(std::uint16_t seg, std::uint16_t off, std::uint8_t v) { Machine().Write8(seg, off, v); }
-inline void PokeWord(std::uint16_t seg, std::uint16_t off, std::uint16_t v) { Machine().Write16(seg, off, v); }
+inline std::uint8_t PeekByte(std::uint16_t seg, std::uint16_t off) {
+  return Machine().Read8(seg, off);
+}
+inline std::uint16_t PeekWord(std::uint16_t seg, std::uint16_t off) {
+  return Machine().Read16(seg, off);
+}
+inline void PokeByte(std::uint16_t seg, std::uint16_t off, std::uint8_t v) {
+  Machine().Write8(seg, off, v);
+}
+inline void PokeWord(std::uint16_t seg, std::uint16_t off, std::uint16_t v) {
+  Machine().Write16(seg, off, v);
+}
 
-inline void Intr(std::uint8_t number, Registers& r) { Machine().Interrupt(number, r); }
-inline void DisableInterrupts() { Machine().DisableInterrupts(); }
-inline void EnableInterrupts() { Machine().EnableInterrupts(); }
+inline void Intr(std::uint8_t number, Registers& r) {
+  Machine().Interrupt(number, r);
+}
+inline void DisableInterrupts() {
+  Machine().DisableInterrupts();
+}
+inline void EnableInterrupts() {
+  Machine().EnableInterrupts();
+}
 
 // Console output: bytes in code page 437, lines ending in CR LF.
-inline void ConsoleWrite(std::string_view cp437) { Machine().ConsoleWrite(cp437); }
+inline void ConsoleWrite(std::string_view cp437) {
+  Machine().ConsoleWrite(cp437);
+}
 // The full path of the running program, as DOS hands it to the program.
-inline const std::string& ProgramPath() { return Machine().ProgramPath(); }
+inline const std::string& ProgramPath() {
+  return Machine().ProgramPath();
+}
 // One line of the game's trace: the fields after "t".
-inline void Trace(std::string_view fields) { Machine().Trace(fields); }
+inline void Trace(std::string_view fields) {
+  Machine().Trace(fields);
+}
 // DOS file handle functions.
-inline platform::DosFiles& Files() { return Machine().files(); }
+inline platform::DosFiles& Files() {
+  return Machine().files();
+}
 // Ends the program with an exit code.
-[[noreturn]] inline void Halt(int code) { Machine().Halt(code); }
+[[noreturn]] inline void Halt(int code) {
+  Machine().Halt(code);
+}
 
 }  // namespace pc

@@ -17,7 +17,7 @@ void Vga::SetMode(std::uint8_t mode) {
   crtc_.fill(0);
   seq_[kSeqMapMask] = 0x0F;
   if (graphics_) {
-    seq_[kSeqMemoryMode] = 0x0E;  // chain-4, extended memory, odd/even off
+    seq_[kSeqMemoryMode] = 0x0E;   // chain-4, extended memory, odd/even off
     crtc_[kCrtcUnderline] = 0x40;  // doubleword addressing
     crtc_[kCrtcModeControl] = 0xA3;
   } else {
@@ -31,7 +31,9 @@ void Vga::SetMode(std::uint8_t mode) {
   LoadStandardPalette();
 }
 
-void Vga::LoadStandardPalette() { dac_ = StandardVgaPalette(); }
+void Vga::LoadStandardPalette() {
+  dac_ = StandardVgaPalette();
+}
 
 void Vga::WriteDacWriteIndex(std::uint8_t v) {
   dacWriteIndex_ = v;
@@ -117,11 +119,10 @@ const std::array<Rgb6, 256>& StandardVgaPalette() {
     const std::uint8_t grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
     for (int i = 0; i < 16; ++i) p[16 + i] = {grey[i], grey[i], grey[i]};
     // 32..247: nine rings of 24 hues (three intensities, three saturations).
-    const std::uint8_t steps[9][5] = {{0, 16, 31, 47, 63},  {31, 39, 47, 55, 63},
-                                      {45, 49, 54, 58, 63}, {0, 7, 14, 21, 28},
-                                      {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-                                      {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},
-                                      {11, 12, 13, 15, 16}};
+    const std::uint8_t steps[9][5] = {
+        {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+        {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+        {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
     // Hue ring as indices into the steps: blue, magenta, red, yellow, green, cyan.
     const std::uint8_t ring[24][3] = {
         {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
