@@ -218,7 +218,7 @@ TEST(ParseScriptTest, MessagesStayOnOneShortLine) {
   std::string longName(500, 'Q');
   ASSERT_FALSE(ParseScript("100 key " + longName + "\n", "s.txt", s, error));
   EXPECT_LT(error.size(), 100u);
-  ASSERT_FALSE(ParseScript(std::string("100 jump\x1B[2J\r\r\n", 17), "s.txt", s, error));
+  ASSERT_FALSE(ParseScript("100 jump\x1B[2J\r\r\n", "s.txt", s, error));
   EXPECT_EQ(error, "s.txt:1: unknown action 'jump\\x1B[2J\\x0D'");
 }
 

@@ -1,0 +1,209 @@
+// The program around a game: how it ends becomes the exit code and the trace's
+// last line, the options reach the machine, and a run is the same every time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app_test_support.h"
+#include "platform/pc.h"
+
+namespace {
+
+using rotorflug::testing::FreshDir;
+using rotorflug::testing::ReadFile;
+using rotorflug::testing::RunProgram;
+using rotorflug::testing::WriteFile;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::uint32_t TickCount() {
+  return static_cast<std::uint32_t>(pc::PeekWord(0x40, 0x6C) | pc::PeekWord(0x40, 0x6E) << 16);
+}
+
+// Waits the way a menu does: polling the tick count, forever.
+void WaitForever() {
+  for (;;) TickCount();
+}
+
+TEST(RunTest, TheGameEndsTheRunWithItsExitCodeAndTheTraceEndsWithIt) {
+  std::string dir = FreshDir("exit");
+  struct Case {
+    std::function<void()> game;
+    int code;
+  };
+  const Case cases[] = {
+      {[] { pc::Halt(7); }, 7},
+      {[] {
+         pc::ConsoleWrite("Fehlerhafte Kalibrierung!\r\n");
+         pc::Halt(0);
+       },
+       0},
+      {[] {}, 0},  // a program that simply returns ends with 0
+  };
+  for (const Case& c : cases) {
+    auto r = RunProgram({"--headless", "--trace", dir + "/t.jsonl"}, [&] {
+      pc::Trace("\"event\":\"screen\",\"name\":\"startup\",\"level\":1,\"lives\":5,\"score\":0");
+      TickCount();
+      c.game();
+    });
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> lines = Lines(ReadFile(dir + "/t.jsonl"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              "{\"t\":0.000,\"event\":\"screen\",\"name\":\"startup\",\"level\":1,\"lives\":5,"
+              "\"score\":0}");
+    EXPECT_EQ(lines[1], "{\"t\":0.000,\"event\":\"exit\",\"code\":" + std::to_string(c.code) + "}");
+  }
+}
+
+TEST(RunTest, ConsoleOutputReachesStandardOutputAsUtf8) {
+  auto r = RunProgram({"--headless"}, [] {
+    pc::ConsoleWrite(
+        "Fehler beim \x99"
+        "ffnen von Leveldatei 3 aufgetreten!\r\n");
+    pc::Halt(0);
+  });
+  EXPECT_EQ(r.out, "Fehler beim Öffnen von Leveldatei 3 aufgetreten!\n");
+}
+
+TEST(RunTest, TheTimeLimitStopsTheRunWithExitCode124) {
+  std::string dir = FreshDir("limit");
+  auto r =
+      RunProgram({"--headless", "--max-time", "2.5", "--trace", dir + "/t.jsonl"}, WaitForever);
+  EXPECT_EQ(r.code, 124);
+  EXPECT_EQ(r.err, "rotorflug: stopped at the time limit of 2.5 s\n");
+  std::vector<std::string> lines = Lines(ReadFile(dir + "/t.jsonl"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("{\"t\":2500.", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(",\"event\":\"exit\",\"code\":124}"), std::string::npos) << lines[0];
+}
+
+// What the options make of the machine the game runs on.
+TEST(RunTest, OptionsShapeTheMachine) {
+  std::string dir = FreshDir("machine");
+  std::string exe = std::filesystem::canonical("/proc/self/exe").string();
+  std::string exeName = std::filesystem::path(exe).filename().string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string programPath;
+    platform::MouseDriverKind mouse;
+    bool joystick;
+    platform::Nanos maxTime;
+  };
+  const Case cases[] = {
+      {{"--headless"},
+       exe,
+       platform::MouseDriverKind::kComplete,
+       true,
+       app::kDefaultHeadlessMaxTime},
+      {{}, exe, platform::MouseDriverKind::kComplete, true, app::kDefaultHeadlessMaxTime},
+      {{"--headless", "--data-dir", dir, "--no-mouse", "--max-time", "60"},
+       dir + "/" + exeName,
+       platform::MouseDriverKind::kAbsent,
+       true,
+       60 * platform::kSecond},
+      {{"--headless", "--data-dir", dir + "/", "--no-joystick"},
+       dir + "/" + exeName,
+       platform::MouseDriverKind::kComplete,
+       false,
+       app::kDefaultHeadlessMaxTime},
+  };
+  for (const Case& c : cases) {
+    platform::MachineConfig seen;
+    auto r = RunProgram(c.args, [&] { seen = pc::Machine().config(); });
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(seen.programPath, c.programPath);
+    EXPECT_EQ(seen.mouse, c.mouse);
+    EXPECT_EQ(seen.joystick, c.joystick);
+    EXPECT_EQ(seen.maxTime, c.maxTime);
+  }
+}
+
+// A small program that draws, beeps, waits and answers keys and the mouse.
+void DemoGame() {
+  pc::Registers r;
+  r.ax = 0x0013;
+  pc::Intr(0x10, r);
+  r.ax = 0x0000;
+  pc::Intr(0x33, r);
+  pc::Trace("\"event\":\"screen\",\"name\":\"demo\",\"level\":1,\"lives\":5,\"score\":0");
+  pc::OutByte(0x43, 0xB6);
+  std::uint8_t colour = 1;
+  for (int frame = 0;; ++frame) {
+    while ((pc::InByte(0x3DA) & 8) == 0) {
+    }
+    int y = frame % 200;
+    for (int x = 0; x < 320; ++x) {
+      pc::PokeByte(0xA000, static_cast<std::uint16_t>(y * 320 + x), colour);
+    }
+    while ((pc::InByte(0x3DA) & 8) != 0) {
+    }
+    std::uint16_t head = pc::PeekWord(0x40, 0x1A);
+    if (head != pc::PeekWord(0x40, 0x1C)) {
+      std::uint8_t ch = pc::PeekByte(0x40, head);
+      pc::PokeWord(0x40, 0x1A, static_cast<std::uint16_t>(head + 2 == 0x3E ? 0x1E : head + 2));
+      pc::Trace("\"event\":\"key\",\"char\":" + std::to_string(ch));
+      if (ch == 0x1B) pc::Halt(3);
+      colour = ch;
+      std::uint16_t divisor = static_cast<std::uint16_t>(1193180 / (200 + 4 * ch));
+      pc::OutByte(0x42, static_cast<std::uint8_t>(divisor));
+      pc::OutByte(0x42, static_cast<std::uint8_t>(divisor >> 8));
+      pc::OutByte(0x61, static_cast<std::uint8_t>(pc::InByte(0x61) | 3));
+    }
+    r.ax = 0x0003;
+    pc::Intr(0x33, r);
+    if (r.bx & 1) pc::OutByte(0x61, static_cast<std::uint8_t>(pc::InByte(0x61) & ~3));
+    colour = static_cast<std::uint8_t>(colour + r.cx / 8);
+    if (frame % 10 == 0) pc::Trace("\"event\":\"frame\",\"n\":" + std::to_string(frame));
+  }
+}
+
+TEST(RunTest, TheSameScriptGivesTheSameRunByteForByte) {
+  const char* script =
+      "# a short demo\n"
+      "200 key a\n"
+      "+300ms type xyz\n"
+      "1s mouse-move 40 0\n"
+      "1.2s click\n"
+      "1300 screenshot {dir}/late.png\n"
+      "1.6s key Esc\n";
+  std::vector<std::string> dirs = {FreshDir("same1"), FreshDir("same2")};
+  for (const std::string& dir : dirs) {
+    std::string text = script;
+    text.replace(text.find("{dir}"), 5, dir);
+    WriteFile(dir + "/in.txt", text);
+    auto r = RunProgram({"--headless", "--script", dir + "/in.txt", "--trace", dir + "/t.jsonl",
+                         "--wav", dir + "/s.wav", "--screenshot", "300:" + dir + "/early.png"},
+                        DemoGame);
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.err, "");
+  }
+  for (const char* file : {"t.jsonl", "s.wav", "early.png", "late.png"}) {
+    std::string a = ReadFile(dirs[0] + "/" + file);
+    EXPECT_FALSE(a.empty()) << file;
+    EXPECT_EQ(a, ReadFile(dirs[1] + "/" + file)) << file;
+  }
+  EXPECT_NE(ReadFile(dirs[0] + "/early.png"), ReadFile(dirs[0] + "/late.png"));
+  std::vector<std::string> lines = Lines(ReadFile(dirs[0] + "/t.jsonl"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("\"event\":\"exit\",\"code\":3}"), std::string::npos);
+  int keys = 0;
+  for (const std::string& l : lines) keys += l.find("\"event\":\"key\"") != std::string::npos;
+  EXPECT_EQ(keys, 5);
+}
+
+}  // namespace
