@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/level_loop.h"
 #include "core/level_map.h"
@@ -10,6 +13,7 @@
 #include "core_fixture.h"
 #include "devices/joystick.h"
 #include "graphics/video.h"
+#include "platform/host.h"
 #include "runtime/files.h"
 #include "runtime/random.h"
 
@@ -105,6 +109,122 @@ TEST_F(GameStateTest, TraceLinesCarryTheirFieldsInOrder) {
             "\"event\":\"frame\",\"frame\":17,\"scrollPos\":301,\"scrollStep\":2,\"xTenths\":1234,"
             "\"xPixels\":123,\"steer\":12,\"crashed\":true,\"levelComplete\":false,"
             "\"endCounter\":4,\"score\":-7,\"lives\":2,\"shots\":[[1,10,182],[20,300,0]]}");
+}
+
+// Plays through the screens as a player would: each screen's start queues the
+// input that answers it, at the virtual time the screen begins.
+class PlayerHost : public platform::Host {
+ public:
+  using Action = std::function<void(platform::Machine&, platform::Nanos now, int visit)>;
+  void OnRetrace(platform::Machine&, platform::Nanos) override {}
+  platform::Nanos Idle(platform::Machine&, platform::Nanos until) override { return until; }
+  void OnVideoModeChange(platform::Machine&, bool) override {}
+  void OnConsoleOutput(std::string_view) override {}
+  void OnTrace(std::string_view line) override {
+    const std::string l(line);
+    if (l.find("\"event\":\"screen\"") == std::string::npos) return;
+    screens.push_back(l);
+    std::size_t at = l.find("\"name\":\"") + 8;
+    const std::string name = l.substr(at, l.find('"', at) - at);
+    names.push_back(name);
+    auto it = actions.find(name);
+    if (it != actions.end()) it->second(*machine, machine->Now(), visits[name]++);
+  }
+  platform::Machine* machine = nullptr;
+  std::map<std::string, Action> actions;
+  std::map<std::string, int> visits;
+  std::vector<std::string> screens;
+  std::vector<std::string> names;
+};
+
+using platform::InputEvent;
+using platform::kMillisecond;
+using platform::kSecond;
+
+void Click(platform::Machine& m, platform::Nanos t) {
+  m.QueueInput(InputEvent::MouseButton(t, 0, true));
+  m.QueueInput(InputEvent::MouseButton(t + 100 * kMillisecond, 0, false));
+}
+
+class MainSequenceTest : public GameStateTest {
+ protected:
+  void SetUp() override {
+    GameStateTest::SetUp();
+    platform::MachineConfig config;
+    config.programPath = (dir_ / "ROTORFLG.EXE").string();
+    Reboot(config);
+    for (int level = 1; level <= 6; ++level) WriteLevel(level, LevelBytes(11));
+    host_.machine = &machine();
+    machine().SetHost(&host_);
+    // The mouse steers, with the handling "schwer" where the pointer starts.
+    host_.actions["startup"] = [](platform::Machine& m, platform::Nanos now, int) {
+      Click(m, now + 10 * kMillisecond);
+      Click(m, now + 300 * kMillisecond);
+    };
+    host_.actions["title"] = [](platform::Machine& m, platform::Nanos now, int) {
+      Click(m, now + 3 * kSecond);
+    };
+    host_.actions["result"] = [](platform::Machine& m, platform::Nanos now, int) {
+      Click(m, now + 500 * kMillisecond);
+    };
+  }
+  void TearDown() override {
+    machine().SetHost(nullptr);
+    GameStateTest::TearDown();
+  }
+  static void GiveUp(platform::Machine& m, platform::Nanos now) {
+    m.QueueInput(InputEvent::Key(now, 27, 1));
+  }
+  static void ChooseExit(platform::Machine& m, platform::Nanos now) {
+    m.QueueInput(InputEvent::MouseMove(now + 500 * kMillisecond, 200, 0));
+    Click(m, now + kSecond);
+  }
+
+  PlayerHost host_;
+};
+
+TEST_F(MainSequenceTest, AGameGivenUpInPlayRunsEveryScreenThenExits) {
+  host_.actions["level"] = [](platform::Machine& m, platform::Nanos now, int) { GiveUp(m, now); };
+  host_.actions["menu"] = [](platform::Machine& m, platform::Nanos now, int) {
+    ChooseExit(m, now);
+  };
+
+  EXPECT_EQ(RunProgram([] { RunGame(); }), 0);
+
+  EXPECT_EQ(host_.names, (std::vector<std::string>{"startup", "title", "level", "result",
+                                                   "highscore", "menu", "exit"}));
+  EXPECT_EQ(Field(host_.screens[3], "lives"), 0);
+  EXPECT_FALSE(machine().vga().graphics());  // back in text mode
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "l.dat"), 60u);
+}
+
+TEST_F(MainSequenceTest, OnlyANewGameShowsTheTitle) {
+  // Level 1 is flown to its end; the game is given up in level 2, and after
+  // "New Game" in level 1.
+  host_.actions["level"] = [](platform::Machine& m, platform::Nanos now, int visit) {
+    if (visit > 0) GiveUp(m, now);
+  };
+  host_.actions["menu"] = [](platform::Machine& m, platform::Nanos now, int visit) {
+    if (visit == 0) {
+      Click(m, now + kSecond);  // "New Game", where the pointer starts
+    } else {
+      ChooseExit(m, now);
+    }
+  };
+
+  EXPECT_EQ(RunProgram([] { RunGame(); }), 0);
+
+  EXPECT_EQ(host_.names, (std::vector<std::string>{"startup", "title", "level", "result", "level",
+                                                   "result", "highscore", "menu", "title", "level",
+                                                   "result", "highscore", "menu", "exit"}));
+  auto levelStart = [&](std::size_t i) {
+    const std::string& l = host_.screens[i];
+    return std::to_string(Field(l, "level")) + "/" + std::to_string(Field(l, "lives")) + "/" +
+           std::to_string(Field(l, "score"));
+  };
+  EXPECT_EQ(levelStart(2), "1/5/0");
+  EXPECT_EQ(levelStart(4), "2/5/50");  // completed without a crash: no title
+  EXPECT_EQ(levelStart(9), "1/5/0");   // the new game's points start again
 }
 
 }  // namespace

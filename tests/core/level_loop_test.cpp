@@ -10,6 +10,7 @@
 #include "core/level_map.h"
 #include "core/playfield.h"
 #include "core_fixture.h"
+#include "devices/joystick.h"
 #include "platform/host.h"
 
 namespace rotorflug::testing {
@@ -251,6 +252,31 @@ TEST_F(LevelLoopTest, AMouseShotClimbsAndBreaksATarget) {
   EXPECT_TRUE(secondSlot);
   EXPECT_EQ(LevelMap.Cell(8, 9), kEmpty);
   EXPECT_EQ(GameState.score, 4 + 4 + 3 + 50);  // two hits, 100..300 pixels, the level
+}
+
+TEST_F(LevelLoopTest, TheLevelWaitsForTheStickButtonToBeLetGo) {
+  WriteLevel(1, LevelBytes(20));  // complete past 144 pixels
+  GameState.ControlChoice.useJoystick = true;
+  JoystickCalibration = {150, 500, 850};
+  const platform::Nanos t0 = machine().Now();
+  machine().QueueInput(InputEvent::JoyButton(t0, 2, true));
+  machine().QueueInput(InputEvent::JoyButton(t0 + 700 * kMillisecond, 2, false));
+  machine().QueueInput(InputEvent::JoyAxis(t0, 1.0));  // full right throughout
+  PlayLevel();
+  std::vector<std::string> screens = Events("screen");
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_GE(Field(screens[0], "t"), (t0 + 700 * kMillisecond) / kMillisecond);
+  std::vector<std::string> frames = Frames();
+  ASSERT_EQ(frames.size(), 145u + 30u);
+  // Full deflection: 3.5 pixels a frame up to the right limit.
+  EXPECT_EQ(Field(frames[0], "steer"), 70);
+  EXPECT_EQ(Field(frames[0], "xTenths"), 1635);
+  EXPECT_EQ(Field(frames[43], "xTenths"), 3140);
+  EXPECT_EQ(Field(frames[44], "xTenths"), 3150);
+  EXPECT_EQ(Field(frames[44], "xPixels"), 315);
+  // The fly-out goes straight up, whatever the stick says.
+  EXPECT_EQ(Field(frames.back(), "steer"), 35);
+  EXPECT_EQ(Field(frames.back(), "xTenths"), 3150);
 }
 
 }  // namespace
