@@ -41,6 +41,7 @@ constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kFirstPrintable = 32;
+constexpr std::uint8_t kExtendedKey = 0xE0;
 
 constexpr std::int32_t kCursorOnAfter = 5;  // ticks
 constexpr std::int32_t kBlinkPeriod = 10;   // ticks
@@ -157,6 +158,13 @@ void DropWaitingKey() {
   }
 }
 
+// The grey cursor block of an enhanced keyboard delivers E0h with its scan
+// code: a key without a character, like the keypad's cursor keys that deliver 0.
+// Typed as Alt+224, the same code comes with scan code 0 and is a character.
+bool IsGreyKey(std::uint8_t character, std::uint8_t scan) {
+  return character == kExtendedKey && scan != 0;
+}
+
 void DrawCursor(int position, int r, std::uint8_t colour) {
   HLineInBank(static_cast<std::uint16_t>(103 + 6 * position),
               static_cast<std::uint16_t>(108 + 6 * position),
@@ -183,7 +191,7 @@ void EnterName(int r) {
       lastKey = ReadKey(scan);
       if (lastKey == kBackspace) {
         position = std::max(position - 1, 1);
-      } else if (lastKey < kFirstPrintable) {
+      } else if (lastKey < kFirstPrintable || IsGreyKey(lastKey, scan)) {
         ++position;
       } else {
         auto x = static_cast<std::uint16_t>(103 + 6 * position);

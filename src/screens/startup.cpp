@@ -30,17 +30,6 @@ constexpr std::uint8_t kBlue = 1;
 constexpr std::uint8_t kLightRed = 12;
 constexpr std::uint8_t kWhite = 15;
 
-// The directory of the running program, with its final separator. A path
-// without one leaves nothing.
-Text DirectoryOf(const Text& programPath) {
-  Text dir = CutText(programPath);
-  while (!dir.empty()) {
-    dir.pop_back();
-    if (!dir.empty() && dir.back() == kPathSeparator) break;
-  }
-  return dir;
-}
-
 [[noreturn]] void LevelFileFault(const char* before, int n, const char* after) {
   WriteConsoleLine(JoinText(JoinText(before, IntToText(n)), after));
   EndProgram(0);
@@ -135,9 +124,20 @@ void ChooseHandling() {
 
 }  // namespace
 
+// Characters come off the end until the last one left is the separator; the
+// search stops at the start of a path that has none.
+Text ProgramDirectoryOf(const Text& programPath) {
+  Text dir = CutText(programPath);
+  while (!dir.empty()) {
+    dir.pop_back();
+    if (!dir.empty() && dir.back() == kPathSeparator) break;
+  }
+  return dir;
+}
+
 void StartUpScreen() {
   TraceScreen("startup");
-  GameState.ProgramDirectory = DirectoryOf(ProgramPath());
+  GameState.ProgramDirectory = ProgramDirectoryOf(ProgramPath());
   CheckLevelFiles();
 
   GameState.mousePresent = MouseDetect() && MouseReset();
