@@ -28,6 +28,12 @@ constexpr double kDcHz = 20;            // high-pass: a small speaker moves no a
 constexpr std::int64_t kUnitsPerClock = kSecond;  // exact units: 1 ns = kPitHz units
 constexpr double kTiny = 1e-15;
 
+// Mode 3: high for ceil(d/2) input clocks, low for floor(d/2).
+std::uint32_t HalfClocks(bool high, std::uint32_t d) {
+  std::uint32_t n = high ? (d + 1) / 2 : d / 2;
+  return n == 0 ? 1 : n;
+}
+
 double Flush(double v) {
   return std::fabs(v) < kTiny ? 0.0 : v;
 }
@@ -99,11 +105,6 @@ SoundRenderer::Placement SoundRenderer::Place(const ToneState& s) const {
   Exact cut = std::max<Exact>(0, v - silenceStartV_ - static_cast<Exact>(kKeptGap) * kPitHz);
   Exact d = std::max<Exact>(0, silenceDelay_ - cut);
   return {v + d, d};
-}
-
-static std::uint32_t HalfClocks(bool high, std::uint32_t d) {
-  std::uint32_t n = high ? (d + 1) / 2 : d / 2;
-  return n == 0 ? 1 : n;
 }
 
 void SoundRenderer::Apply(const ToneState& s, const Placement& p) {
