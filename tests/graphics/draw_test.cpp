@@ -2,7 +2,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 
@@ -39,6 +38,9 @@ struct ShapeCase {
   std::function<void()> draw;
   std::function<bool(int x, int y)> inside;
 };
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ShapeTest : public DrawTest, public ::testing::WithParamInterface<ShapeCase> {};
 
@@ -113,6 +115,9 @@ struct BankCase {
   std::function<void()> draw;
   std::vector<std::uint8_t> banks;
 };
+void PrintTo(const BankCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BankTest : public DrawTest, public ::testing::WithParamInterface<BankCase> {};
 

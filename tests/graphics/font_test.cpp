@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -118,6 +118,9 @@ struct SameTextCase {
   std::string name;
   std::function<void()> a, b;
 };
+void PrintTo(const SameTextCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SameTextTest : public FontTest, public ::testing::WithParamInterface<SameTextCase> {};
 
