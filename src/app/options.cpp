@@ -13,12 +13,13 @@ namespace {
 // Options that take an argument, by name; the rest are switches.
 bool TakesArgument(std::string_view name) {
   return name == "--script" || name == "--trace" || name == "--screenshot" || name == "--wav" ||
-         name == "--max-time" || name == "--data-dir";
+         name == "--max-time" || name == "--data-dir" || name == "--record" || name == "--scale";
 }
 
 bool IsSwitch(std::string_view name) {
   return name == "--headless" || name == "--no-mouse" || name == "--no-joystick" ||
-         name == "--help" || name == "--version";
+         name == "--help" || name == "--version" || name == "--autopilot" ||
+         name == "--fullscreen" || name == "--integer-scale" || name == "--mute";
 }
 
 bool SetOnce(std::optional<std::string>& field, std::string_view name, std::string_view value,
@@ -51,6 +52,25 @@ bool ParseMaxTime(std::string_view value, Options& o, std::string& error) {
     return false;
   }
   o.maxTime = *t;
+  return true;
+}
+
+bool ParseScale(std::string_view value, Options& o, std::string& error) {
+  if (o.scale) {
+    error = "--scale is given twice";
+    return false;
+  }
+  int n = 0;
+  bool ok = !value.empty() && value.size() <= 2;
+  for (char c : value) {
+    ok = ok && c >= '0' && c <= '9';
+    n = n * 10 + (c - '0');
+  }
+  if (!ok || n < 1 || n > 16) {
+    error = "--scale needs a whole number from 1 to 16, not " + headless::QuoteForMessage(value);
+    return false;
+  }
+  o.scale = n;
   return true;
 }
 
@@ -90,6 +110,10 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
       if (name == "--no-joystick") o.noJoystick = true;
       if (name == "--help") o.help = true;
       if (name == "--version") o.version = true;
+      if (name == "--autopilot") o.autopilot = true;
+      if (name == "--fullscreen") o.fullscreen = true;
+      if (name == "--integer-scale") o.integerScale = true;
+      if (name == "--mute") o.mute = true;
       continue;
     }
     if (!TakesArgument(name)) {
@@ -114,6 +138,8 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
     if (name == "--data-dir") ok = SetOnce(o.dataDir, name, *value, error);
     if (name == "--max-time") ok = ParseMaxTime(*value, o, error);
     if (name == "--screenshot") ok = ParseScreenshot(*value, o, error);
+    if (name == "--record") ok = SetOnce(o.record, name, *value, error);
+    if (name == "--scale") ok = ParseScale(*value, o, error);
     if (!ok) return false;
   }
   return true;
@@ -138,10 +164,19 @@ std::string HelpText() {
          "                        (default: the program's own directory)\n"
          "  --no-mouse            no mouse driver is installed\n"
          "  --no-joystick         nothing is plugged into the game port\n"
+         "  --record FILE         write the input as the PC received it, as a script that\n"
+         "                        replays the game exactly (--headless --script FILE)\n"
+         "  --autopilot           the game plays itself with the joystick\n"
+         "  --fullscreen          start in full screen (F11 or Alt+Enter switches)\n"
+         "  --scale N             start with a window of 320N x 240N pixels (default 3)\n"
+         "  --integer-scale       scale the picture by whole multiples only\n"
+         "  --mute                no sound\n"
          "  --help                show this help and exit\n"
          "  --version             show the version and exit\n"
          "\n"
-         "This build has no window yet: without --headless it runs headless too.\n"
+         "Controls: the mouse, or a joystick or gamepad (left stick or d-pad, A/X fire);\n"
+         "without a gamepad the arrow keys Left and Right are the stick and Left Ctrl\n"
+         "and Left Alt its buttons. Esc gives up, F11 switches full screen.\n"
          "\n"
          "Script actions: key NAME, type TEXT, mouse-move DX DY, mouse-down left|right,\n"
          "mouse-up left|right, click, joy-axis X, joy-down 1|2, joy-up 1|2,\n"

@@ -19,6 +19,12 @@ struct Options {
   std::vector<headless::ScreenshotRequest> screenshots;
   std::optional<platform::Nanos> maxTime;
   std::optional<std::string> dataDir;
+  std::optional<std::string> record;
+  bool autopilot = false;
+  bool fullscreen = false;
+  std::optional<int> scale;
+  bool integerScale = false;
+  bool mute = false;
   bool noMouse = false;
   bool noJoystick = false;
   bool help = false;

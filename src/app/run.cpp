@@ -6,12 +6,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "app/options.h"
+#include "hosts/desktop/desktop_host.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/script.h"
+#include "hosts/headless/script_writer.h"
+#include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -107,8 +112,11 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     programPath += FileName(exe);
   }
 
-  // Only the headless host exists so far; it serves both modes.
-  headless::HeadlessHost host(out);
+  // Without --headless the desktop host is the window; the headless host then only
+  // takes the trace, the screenshots and the WAV beside it.
+  const bool windowed = !options.headless;
+  std::ostream noConsole(nullptr);
+  headless::HeadlessHost host(windowed ? noConsole : out);
   if (options.trace && !host.OpenTrace(*options.trace, error)) return fail(error);
   if (options.wav && !host.OpenWav(*options.wav, error)) return fail(error);
   for (const auto* list : {&options.screenshots, &script.screenshots}) {
@@ -121,14 +129,37 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     }
   }
 
+  std::ofstream record;
+  if (options.record) {
+    record.open(*options.record, std::ios::binary | std::ios::trunc);
+    if (!record) return fail("cannot write " + *options.record + ": " + std::strerror(errno));
+  }
+
+  std::unique_ptr<desktop::DesktopHost> window;
+  if (windowed) {
+    desktop::DesktopOptions d;
+    d.fullscreen = options.fullscreen;
+    d.scale = options.scale.value_or(3);
+    d.integerScale = options.integerScale;
+    d.mute = options.mute;
+    window = std::make_unique<desktop::DesktopHost>(d, out);
+    if (!window->Start(error)) return fail(error);
+    window->SetOutputs(&host, options.wav.has_value());
+  }
+
   platform::MachineConfig config;
   config.mouse =
       options.noMouse ? platform::MouseDriverKind::kAbsent : platform::MouseDriverKind::kComplete;
   config.joystick = !options.noJoystick;
   config.programPath = programPath;
-  config.maxTime = options.maxTime.value_or(kDefaultHeadlessMaxTime);
+  config.maxTime = options.maxTime.value_or(windowed ? 0 : kDefaultHeadlessMaxTime);
   platform::Machine machine(config);
-  machine.SetHost(&host);
+  if (window) {
+    machine.SetHost(window.get());
+  } else {
+    machine.SetHost(&host);
+  }
+  machine.RecordInput(options.record.has_value());
   for (const platform::InputEvent& e : script.events) machine.QueueInput(e);
 
   pc::Attach(&machine);
@@ -144,6 +175,20 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   }
   machine.Trace("\"event\":\"exit\",\"code\":" + std::to_string(code));
   for (const std::string& problem : host.Finish(machine)) err << "rotorflug: " << problem << '\n';
+  if (record.is_open()) {
+    record << headless::FormatScript(machine.recordedInput());
+    record.close();
+    if (!record) err << "rotorflug: cannot write " << *options.record << '\n';
+  }
+  if (window) {
+    window->Finish(machine);
+    // A player who started the game from a desktop sees no terminal.
+    const std::string& console = machine.ConsoleOutput();
+    std::size_t report = console.rfind("Runtime error ");
+    if (code != 0 && code != kExitTimeLimit && report != std::string::npos) {
+      window->ShowError(platform::Cp437ToUtf8(console.substr(report)));
+    }
+  }
   err.flush();
   pc::Attach(nullptr);
   return code;

@@ -50,7 +50,10 @@ struct BadCase {
 
 TEST(ParseOptionsTest, MistakesAreNamed) {
   const BadCase cases[] = {
-      {{"--fullscreen"}, "unknown option '--fullscreen'"},
+      {{"--fullscreen=1"}, "--fullscreen takes no argument"},
+      {{"--scale", "0"}, "--scale needs a whole number from 1 to 16, not '0'"},
+      {{"--scale", "x"}, "--scale needs a whole number from 1 to 16, not 'x'"},
+      {{"--record"}, "--record needs an argument"},
       {{"-h"}, "unknown option '-h'"},
       {{"--bogus=3"}, "unknown option '--bogus'"},
       {{"level1"}, "unexpected argument 'level1'"},
@@ -158,7 +161,8 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(help.out.rfind("Usage: rotorflug [OPTION]...\n", 0), 0u);
   for (const char* option : {"--headless", "--script FILE", "--trace FILE", "--screenshot MS:FILE",
                              "--wav FILE", "--max-time SECONDS", "--data-dir DIR", "--no-mouse",
-                             "--no-joystick", "--help", "--version", "without --headless"}) {
+                             "--no-joystick", "--record FILE", "--autopilot", "--fullscreen",
+                             "--scale N", "--integer-scale", "--mute", "--help", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   auto version = RunProgram({"--version"}, [&] { started = true; });

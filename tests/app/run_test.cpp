@@ -2,6 +2,8 @@
 // last line, the options reach the machine, and a run is the same every time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -110,7 +112,6 @@ TEST(RunTest, OptionsShapeTheMachine) {
        platform::MouseDriverKind::kComplete,
        true,
        app::kDefaultHeadlessMaxTime},
-      {{}, exe, platform::MouseDriverKind::kComplete, true, app::kDefaultHeadlessMaxTime},
       {{"--headless", "--data-dir", dir, "--no-mouse", "--max-time", "60"},
        dir + "/" + exeName,
        platform::MouseDriverKind::kAbsent,
@@ -207,3 +208,39 @@ TEST(RunTest, TheSameScriptGivesTheSameRunByteForByte) {
 }
 
 }  // namespace
+
+TEST(RunTest, WithoutADisplayTheWindowedGameSaysSoAndDoesNotStart) {
+  for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) ::unsetenv(var);
+  bool started = false;
+  auto r = RunProgram({}, [&] { started = true; });
+  EXPECT_EQ(r.code, app::kExitUsage);
+  EXPECT_FALSE(started);
+  EXPECT_NE(r.err.find("no display available"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--headless"), std::string::npos);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+TEST(RunTest, ARecordedRunReplaysToTheSameInput) {
+  std::string dir = rotorflug::testing::FreshDir("record");
+  WriteFile(dir + "/in.txt",
+            "100 key a\n+1.5s type Xö\n2500 mouse-move 7 -3\n2600 click\n3000 joy-axis -0.3\n"
+            "3100 joy-down 2\n3200 key F5\n3300 key Up\n");
+  auto game = [] {
+    // Polls the keyboard and the clock for 80 ticks (4.4 s), as a menu would.
+    while (pc::PeekWord(0x40, 0x6C) < 80) pc::PeekWord(0x40, 0x1A);
+    pc::Halt(0);
+  };
+  auto first =
+      RunProgram({"--headless", "--script", dir + "/in.txt", "--record", dir + "/rec.txt"}, game);
+  ASSERT_EQ(first.code, 0) << first.err;
+  auto second =
+      RunProgram({"--headless", "--script", dir + "/rec.txt", "--record", dir + "/rec2.txt"}, game);
+  ASSERT_EQ(second.code, 0) << second.err;
+  std::string a = ReadFile(dir + "/rec.txt"), b = ReadFile(dir + "/rec2.txt");
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a.find("key a"), std::string::npos) << a;
+  EXPECT_NE(a.find("key \xC3\xB6"), std::string::npos) << a;
+  EXPECT_NE(a.find("mouse-move 7 -3"), std::string::npos);
+  EXPECT_NE(a.find("joy-axis -0.29999999999999999"), std::string::npos) << a;
+  EXPECT_NE(a.find("key F5"), std::string::npos);
+}

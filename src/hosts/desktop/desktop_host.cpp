@@ -113,6 +113,15 @@ bool DesktopHost::Start(std::string& error) {
             "); use --headless to run without a window";
     return false;
   }
+  // SDL falls back to a window nobody sees when there is no display; only a
+  // driver asked for by name may be one of those.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  std::string name = driver ? driver : "";
+  if ((name == "offscreen" || name == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    error = "no display available; use --headless to run without a window";
+    SDL_Quit();
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     // Without controller support the arrow keys are the stick.
   }
@@ -155,6 +164,7 @@ void DesktopHost::HoldTo(Machine& machine, Nanos time) {
 }
 
 void DesktopHost::OnRetrace(Machine& machine, Nanos time) {
+  if (outputs_) outputs_->OnRetrace(machine, time);
   HoldTo(machine, time);
   PumpEvents(machine, time);
   FeedSound(machine);
@@ -487,7 +497,7 @@ void DesktopHost::FeedSound(Machine& machine) {
   if (machine.Now() <= sound_.renderedUntil()) return;
   samples_.clear();
   sound_.Render(machine.speaker().timeline(), machine.Now(), samples_);
-  machine.speaker().DiscardBefore(sound_.renderedUntil());
+  if (!outputsTrimSound_) machine.speaker().DiscardBefore(sound_.renderedUntil());
   if (!samples_.empty()) {
     SDL_QueueAudio(audio_, samples_.data(),
                    static_cast<Uint32>(samples_.size() * sizeof(std::int16_t)));
@@ -512,6 +522,8 @@ void DesktopHost::OnConsoleOutput(std::string_view cp437) {
   console_.flush();
 }
 
-void DesktopHost::OnTrace(std::string_view) {}
+void DesktopHost::OnTrace(std::string_view line) {
+  if (outputs_) outputs_->OnTrace(line);
+}
 
 }  // namespace desktop

@@ -37,6 +37,12 @@ class DesktopHost final : public platform::Host {
   bool Start(std::string& error);
   // The run has ended: the last sound is played out, the window closed.
   void Finish(platform::Machine& machine);
+  // Another host that takes the trace and the screenshots (and the WAV: then
+  // it owns the speaker timeline's trimming).
+  void SetOutputs(platform::Host* outputs, bool outputsTrimSound) {
+    outputs_ = outputs;
+    outputsTrimSound_ = outputsTrimSound;
+  }
   // A fatal error report, in a message box for a player without a terminal.
   void ShowError(const std::string& text);
 
@@ -65,6 +71,8 @@ class DesktopHost final : public platform::Host {
   void FeedSound(platform::Machine& machine);
 
   DesktopOptions options_;
+  platform::Host* outputs_ = nullptr;
+  bool outputsTrimSound_ = false;
   std::ostream& console_;
   platform::ConsoleDecoder decoder_;
 

@@ -1,0 +1,83 @@
+#include "script_writer.h"
+
+#include <cstdio>
+
+#include "platform/console.h"
+#include "platform/pc_keys.h"
+
+namespace headless {
+
+namespace {
+
+constexpr const char* kKeyNames[] = {"Esc",  "Enter", "Backspace", "Tab", "Space", "Up",   "Down",
+                                     "Left", "Right", "Home",      "End", "PgUp",  "PgDn", "Ins",
+                                     "Del",  "F1",    "F2",        "F3",  "F4",    "F5",   "F6",
+                                     "F7",   "F8",    "F9",        "F10", "F11",   "F12"};
+
+// The script's name for a key: a key name, or the character it types.
+std::string KeyText(std::uint8_t character, std::uint8_t scan) {
+  platform::PcKey key{character, scan};
+  for (const char* name : kKeyNames) {
+    if (platform::PcKeyForName(name) == key) return name;
+  }
+  std::string utf8 = platform::Cp437ToUtf8(std::string(1, static_cast<char>(character)));
+  // Decode the one code point back, to ask the keyboard which key types it.
+  char32_t cp = 0;
+  auto u = reinterpret_cast<const unsigned char*>(utf8.data());
+  if (utf8.size() == 1) cp = u[0];
+  if (utf8.size() == 2) cp = (u[0] & 0x1F) << 6 | (u[1] & 0x3F);
+  if (utf8.size() == 3) cp = (u[0] & 0x0F) << 12 | (u[1] & 0x3F) << 6 | (u[2] & 0x3F);
+  if (cp > 0x20 && platform::PcKeyForCharacter(cp) == key) return utf8;
+  return {};
+}
+
+}  // namespace
+
+std::string FormatScriptTime(platform::Nanos t) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%lld.%06lld", static_cast<long long>(t / platform::kMillisecond),
+                static_cast<long long>(t % platform::kMillisecond));
+  std::string s = buf;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s + "ms";
+}
+
+std::string FormatScript(const std::vector<platform::InputEvent>& events) {
+  std::string out = "# Rotorflug input, as the PC received it\n";
+  char buf[96];
+  for (const platform::InputEvent& e : events) {
+    std::string line = FormatScriptTime(e.time) + " ";
+    switch (e.kind) {
+      case platform::InputKind::kKey: {
+        std::string k = KeyText(e.character, e.scan);
+        if (k.empty()) {
+          std::snprintf(buf, sizeof buf, "# %s: a key with character %02Xh and scan code %02Xh\n",
+                        FormatScriptTime(e.time).c_str(), e.character, e.scan);
+          out += buf;
+          continue;
+        }
+        line += "key " + k;
+        break;
+      }
+      case platform::InputKind::kMouseMove:
+        line += "mouse-move " + std::to_string(e.dx) + " " + std::to_string(e.dy);
+        break;
+      case platform::InputKind::kMouseButton:
+        line +=
+            std::string(e.down ? "mouse-down " : "mouse-up ") + (e.button == 0 ? "left" : "right");
+        break;
+      case platform::InputKind::kJoyAxis:
+        std::snprintf(buf, sizeof buf, "joy-axis %.17g", e.axis);
+        line += buf;
+        break;
+      case platform::InputKind::kJoyButton:
+        line += std::string(e.down ? "joy-down " : "joy-up ") + std::to_string(e.button);
+        break;
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace headless

@@ -1,0 +1,18 @@
+// Writes input events as a script that the parser reads back to the same
+// events at the same virtual times (to the nanosecond).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+
+namespace headless {
+
+// One line per event; an event no script line can express becomes a comment.
+std::string FormatScript(const std::vector<platform::InputEvent>& events);
+
+// A virtual time as the script writes it: milliseconds with up to six decimals.
+std::string FormatScriptTime(platform::Nanos t);
+
+}  // namespace headless
