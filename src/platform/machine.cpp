@@ -305,20 +305,6 @@ std::uint16_t Machine::Read16(std::uint16_t segment, std::uint16_t offset) {
                                     Read8(segment, static_cast<std::uint16_t>(offset + 1)) << 8);
 }
 
-void Machine::Write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
-  NoteActivity();
-  if (segment == 0xA000) {
-    vga_.WriteCpu(offset, value);
-  } else if (segment == 0x0040) {
-    bios_.Write(offset, value);
-  }
-}
-
-void Machine::Write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
-  Write8(segment, offset, static_cast<std::uint8_t>(value));
-  Write8(segment, static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
-}
-
 void Machine::Interrupt(std::uint8_t number, Registers& r) {
   switch (number) {
     case 0x10:

@@ -93,8 +93,18 @@ class Machine {
   // Real-mode memory: 0000h (vectors), 0040h (BIOS data), A000h (video window).
   std::uint8_t Read8(std::uint16_t segment, std::uint16_t offset);
   std::uint16_t Read16(std::uint16_t segment, std::uint16_t offset);
-  void Write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
-  void Write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
+  void Write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+    NoteActivity();
+    if (segment == 0xA000) {
+      vga_.WriteCpu(offset, value);
+    } else if (segment == 0x0040) {
+      bios_.Write(offset, value);
+    }
+  }
+  void Write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+    Write8(segment, offset, static_cast<std::uint8_t>(value));
+    Write8(segment, static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
+  }
 
   // Software interrupts: 10h video, 15h wait, 33h mouse.
   void Interrupt(std::uint8_t number, Registers& r);

@@ -5,20 +5,13 @@
 
 namespace pc {
 
-namespace {
-platform::Machine* attached = nullptr;
-}
-
 void Attach(platform::Machine* machine) {
   attached = machine;
 }
 
-platform::Machine& Machine() {
-  if (!attached) {
-    std::fputs("rotorflug: no machine attached\n", stderr);
-    std::abort();
-  }
-  return *attached;
+void NoMachineAttached() {
+  std::fputs("rotorflug: no machine attached\n", stderr);
+  std::abort();
 }
 
 }  // namespace pc

@@ -14,7 +14,13 @@ namespace pc {
 using platform::Registers;
 
 void Attach(platform::Machine* machine);
-platform::Machine& Machine();
+[[noreturn]] void NoMachineAttached();
+
+inline platform::Machine* attached = nullptr;
+inline platform::Machine& Machine() {
+  if (!attached) NoMachineAttached();
+  return *attached;
+}
 
 inline void OutByte(std::uint16_t port, std::uint8_t v) {
   Machine().Out8(port, v);

@@ -5,14 +5,14 @@
 namespace platform {
 
 Vga::Vga() {
-  for (auto& p : planes_) p.assign(kPlaneSize, 0);
+  memory_.assign(4 * kPlaneSize, 0);
   SetMode(0x03);
 }
 
 void Vga::SetMode(std::uint8_t mode) {
   mode_ = mode;
   graphics_ = (mode == 0x13);
-  for (auto& p : planes_) std::fill(p.begin(), p.end(), std::uint8_t{0});
+  std::fill(memory_.begin(), memory_.end(), std::uint8_t{0});
   seq_.fill(0);
   crtc_.fill(0);
   seq_[kSeqMapMask] = 0x0F;
@@ -25,7 +25,7 @@ void Vga::SetMode(std::uint8_t mode) {
     crtc_[kCrtcUnderline] = 0x1F;
     crtc_[kCrtcModeControl] = 0xA3;
   }
-  bank_ = 0;
+  WriteBank(0);
   dacWriteIndex_ = dacReadIndex_ = 0;
   dacWriteComponent_ = dacReadComponent_ = 0;
   LoadStandardPalette();
@@ -62,25 +62,11 @@ std::uint8_t Vga::ReadDacData() {
   return v;
 }
 
-void Vga::WriteCpu(std::uint16_t offset, std::uint8_t value) {
-  if (!graphics_) return;  // text mode maps B800h, not A000h
-  std::size_t linear = static_cast<std::size_t>(bank_ & 0x0F) * 0x10000 + offset;
-  std::uint8_t mask = seq_[kSeqMapMask] & 0x0F;
-  if (chain4()) {
-    int p = static_cast<int>(linear & 3);
-    if (mask & (1 << p)) planes_[p][(linear >> 2) % kPlaneSize] = value;
-    return;
-  }
-  for (int p = 0; p < 4; ++p) {
-    if (mask & (1 << p)) planes_[p][linear % kPlaneSize] = value;
-  }
-}
-
 std::uint8_t Vga::ReadCpu(std::uint16_t offset) const {
   if (!graphics_) return 0xFF;
   std::size_t linear = static_cast<std::size_t>(bank_ >> 4) * 0x10000 + offset;
-  if (chain4()) return planes_[linear & 3][(linear >> 2) % kPlaneSize];
-  return planes_[0][linear % kPlaneSize];
+  if (chain4()) return plane(static_cast<int>(linear & 3), linear >> 2);
+  return plane(0, linear);
 }
 
 void Vga::RenderIndices(std::uint16_t start, std::uint8_t* indices) const {
@@ -91,7 +77,7 @@ void Vga::RenderIndices(std::uint16_t start, std::uint8_t* indices) const {
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
       std::uint16_t a = static_cast<std::uint16_t>(start + y * 80 + x / 4);
-      indices[y * kScreenWidth + x] = planes_[x & 3][a];
+      indices[y * kScreenWidth + x] = memory_[static_cast<std::size_t>(x & 3) * kPlaneSize + a];
     }
   }
 }

@@ -45,11 +45,28 @@ class Vga {
   void WriteDacReadIndex(std::uint8_t v);
   void WriteDacData(std::uint8_t v);
   std::uint8_t ReadDacData();
-  void WriteBank(std::uint8_t v) { bank_ = v; }
+  void WriteBank(std::uint8_t v) {
+    bank_ = v;
+    writeBase_ = static_cast<std::size_t>(v & 0x0F) * 0x10000;
+  }
   std::uint8_t bank() const { return bank_; }
 
   // CPU side: a byte at A000:offset, through chain-4 or the Map Mask.
-  void WriteCpu(std::uint16_t offset, std::uint8_t value);
+  void WriteCpu(std::uint16_t offset, std::uint8_t value) {
+    if (!graphics_) return;  // text mode maps B800h, not A000h
+    std::size_t linear = writeBase_ + offset;
+    unsigned mask = seq_[kSeqMapMask] & 0x0Fu;
+    if (seq_[kSeqMemoryMode] & 0x08) {  // chain-4
+      std::size_t p = linear & 3;
+      if (mask >> p & 1) memory_[p * kPlaneSize + ((linear >> 2) & (kPlaneSize - 1))] = value;
+      return;
+    }
+    std::uint8_t* a = &memory_[linear & (kPlaneSize - 1)];
+    if (mask & 1) a[0] = value;
+    if (mask & 2) a[kPlaneSize] = value;
+    if (mask & 4) a[2 * kPlaneSize] = value;
+    if (mask & 8) a[3 * kPlaneSize] = value;
+  }
   std::uint8_t ReadCpu(std::uint16_t offset) const;
 
   // Register and memory state, for the picture and for tests.
@@ -59,9 +76,11 @@ class Vga {
     return static_cast<std::uint16_t>(crtc_[kCrtcStartHigh] << 8 | crtc_[kCrtcStartLow]);
   }
   bool chain4() const { return (seq_[kSeqMemoryMode] & 0x08) != 0; }
-  std::uint8_t plane(int p, std::size_t address) const { return planes_[p][address % kPlaneSize]; }
+  std::uint8_t plane(int p, std::size_t address) const {
+    return memory_[static_cast<std::size_t>(p & 3) * kPlaneSize + address % kPlaneSize];
+  }
   void setPlane(int p, std::size_t address, std::uint8_t v) {
-    planes_[p][address % kPlaneSize] = v;
+    memory_[static_cast<std::size_t>(p & 3) * kPlaneSize + address % kPlaneSize] = v;
   }
   const Rgb6& dac(int index) const { return dac_[static_cast<std::size_t>(index) & 0xFF]; }
 
@@ -78,7 +97,8 @@ class Vga {
  private:
   void LoadStandardPalette();
 
-  std::array<std::vector<std::uint8_t>, 4> planes_;
+  std::vector<std::uint8_t> memory_;  // plane p at p * kPlaneSize
+  std::size_t writeBase_ = 0;         // the write bank's first linear address
   std::array<std::uint8_t, 8> seq_{};
   std::array<std::uint8_t, 0x19> crtc_{};
   std::array<Rgb6, 256> dac_{};

@@ -1,0 +1,75 @@
+// The cost of one frame of play on the emulated PC, against the floor of
+// simply writing the page's bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/collision.h"
+#include "core/game_state.h"
+#include "core/level_loop.h"
+#include "core/level_map.h"
+#include "core/playfield.h"
+#include "graphics/video.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace {
+
+// A level of solid rock with a row of targets, the helicopter tilted and all
+// twenty shots in flight: the most a frame ever draws.
+struct FullFrame {
+  platform::Machine machine;
+  FlightState flight;
+
+  FullFrame() {
+    pc::Attach(&machine);
+    ResetAllGlobals();
+    PrepareGameImages();
+    InitModeX();
+    SetDrawPage(1);
+    LevelMap.rowCount = 200;
+    for (int row = 1; row <= kMapRows; ++row) {
+      for (int col = 1; col <= kMapColumns; ++col) {
+        LevelMap.Cell(row, col) = row % 5 == 0 ? kIntactTarget : kSolid;
+      }
+    }
+    for (int i = 0; i < 200; ++i) PushStar();
+    flight.steer = 60;
+    flight.scrollPos = 1234;
+  }
+  ~FullFrame() { pc::Attach(nullptr); }
+
+  void Frame() {
+    for (int s = 0; s < kShotSlots; ++s)
+      flight.shots[s] = {static_cast<std::uint16_t>(10 + 15 * s),
+                         static_cast<std::uint16_t>(9 * s)};
+    ClearDrawPage();
+    DrawPlayfield(flight);
+    DrawHelicopter(flight, 0);
+    benchmark::DoNotOptimize(CheckCollisions(flight));
+  }
+};
+
+void BM_FrameOfPlay(benchmark::State& state) {
+  FullFrame f;
+  for (auto _ : state) f.Frame();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FrameOfPlay);
+
+// The memory-bandwidth floor: the 64000 bytes of one Mode X page written once.
+void BM_PageBytesFloor(benchmark::State& state) {
+  std::vector<std::uint8_t> page(4 * kPageSize);
+  std::uint8_t v = 0;
+  for (auto _ : state) {
+    std::memset(page.data(), ++v, page.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+}
+BENCHMARK(BM_PageBytesFloor);
+
+}  // namespace
+
+BENCHMARK_MAIN();
