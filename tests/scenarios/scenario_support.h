@@ -1,0 +1,313 @@
+// Whole runs of the real program as a child process: data directories of
+// small level files, input scripts, the trace read back, l.dat built and
+// compared byte for byte.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "screens/highscore.h"
+
+namespace scenarios {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- files
+
+inline std::string ReadBytes(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+inline void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+// A directory of its own for each scenario, emptied first.
+inline fs::path FreshDir(const std::string& name) {
+  fs::path dir = fs::path(::testing::TempDir()) / ("scenario_" + name);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// Every file in a directory, by name.
+inline std::vector<std::string> FilesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ---------------------------------------------------------------- levels
+
+// Rows bottom first, as in the file: '.' empty, '#' solid, 'T' a target,
+// 't' a damaged target; 16 characters each.
+inline std::string LevelRows(const std::vector<std::string>& rows) {
+  std::string bytes;
+  for (const std::string& row : rows) {
+    EXPECT_EQ(row.size(), 16u) << row;
+    for (char c : row) bytes.push_back(c == '#' ? 1 : c == 'T' ? 2 : c == 't' ? 3 : 0);
+  }
+  return bytes;
+}
+
+inline std::string EmptyLevel(int rows) {
+  return std::string(static_cast<std::size_t>(rows) * 16, '\0');
+}
+
+// A rock under the helicopter's start: the first frame is a crash.
+inline std::string CrashLevel() {
+  std::vector<std::string> rows(11, "................");
+  rows[0] = ".......##.......";
+  return LevelRows(rows);
+}
+
+// Six levels of the smallest playable size, complete in their first frame.
+inline std::array<std::string, 6> ShortLevels() {
+  std::array<std::string, 6> levels;
+  levels.fill(EmptyLevel(11));
+  return levels;
+}
+
+inline fs::path DataDir(const std::string& name,
+                        const std::array<std::string, 6>& levels = ShortLevels()) {
+  fs::path dir = FreshDir(name);
+  for (int n = 1; n <= 6; ++n) {
+    WriteBytes(dir / ("lev" + std::to_string(n) + ".lev"), levels[static_cast<std::size_t>(n - 1)]);
+  }
+  return dir;
+}
+
+// ---------------------------------------------------------------- l.dat
+
+struct Row {
+  std::string name;  // up to 10 bytes of code page 437; the rest is filled with `fill`
+  std::uint16_t score;
+  char fill = ' ';
+};
+
+inline std::string TableBytes(const std::vector<Row>& rows) {
+  std::string bytes;
+  for (const Row& r : rows) {
+    std::string name = r.name;
+    name.resize(10, r.fill);
+    for (char c : name)
+      bytes.push_back(static_cast<char>(static_cast<std::uint8_t>(c) + NameByteOffset));
+    bytes.push_back(static_cast<char>(r.score & 0xFF));
+    bytes.push_back(static_cast<char>(r.score >> 8));
+  }
+  return bytes;
+}
+
+inline std::vector<Row> BuiltInRows() {
+  return {{"Talvoro", 3000, '\0'},
+          {"Talvoro", 2900, '\0'},
+          {"Talvoro", 2800, '\0'},
+          {"Talvoro", 2500, '\0'},
+          {"Talvoro", 1000, '\0'}};
+}
+
+// ---------------------------------------------------------------- the trace
+
+struct TraceLine {
+  std::string raw;
+
+  // The value of a top-level field as written (strings without their quotes).
+  std::string Get(const std::string& key) const {
+    std::string needle = "\"" + key + "\":";
+    std::size_t at = raw.find(needle);
+    if (at == std::string::npos) return "";
+    at += needle.size();
+    if (raw[at] == '"') {
+      std::size_t end = raw.find('"', at + 1);
+      return raw.substr(at + 1, end - at - 1);
+    }
+    std::size_t end = raw.find_first_of(",}", at);
+    return raw.substr(at, end - at);
+  }
+  long Int(const std::string& key) const { return std::strtol(Get(key).c_str(), nullptr, 10); }
+  double Time() const { return std::strtod(Get("t").c_str(), nullptr); }
+  bool Is(const std::string& event) const { return Get("event") == event; }
+  bool IsScreen(const std::string& name) const { return Is("screen") && Get("name") == name; }
+};
+
+inline std::vector<TraceLine> ReadTrace(const fs::path& path) {
+  std::vector<TraceLine> lines;
+  std::ifstream f(path);
+  std::string line;
+  while (std::getline(f, line)) lines.push_back({line});
+  return lines;
+}
+
+inline std::vector<std::string> Screens(const std::vector<TraceLine>& trace) {
+  std::vector<std::string> names;
+  for (const TraceLine& l : trace) {
+    if (l.Is("screen")) names.push_back(l.Get("name"));
+  }
+  return names;
+}
+
+// The frames of the n-th level played (1 = the first).
+inline std::vector<TraceLine> FramesOfLevel(const std::vector<TraceLine>& trace, int n) {
+  std::vector<TraceLine> frames;
+  int level = 0;
+  for (const TraceLine& l : trace) {
+    if (l.IsScreen("level")) ++level;
+    if (level == n && l.Is("frame")) frames.push_back(l);
+  }
+  return frames;
+}
+
+inline const TraceLine* FirstScreen(const std::vector<TraceLine>& trace, const std::string& name) {
+  for (const TraceLine& l : trace) {
+    if (l.IsScreen(name)) return &l;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- the child
+
+inline std::string ProgramBinary() {
+  const char* dir = std::getenv("ROTORFLUG_BIN_DIR");
+  if (dir && *dir) return (fs::path(dir) / "rotorflug").string();
+  // Run by hand: the tests are built beside the program.
+  return (fs::read_symlink("/proc/self/exe").parent_path() / "rotorflug").string();
+}
+
+struct ChildResult {
+  int code = -1;   // exit code, or -1 when ended by a signal
+  int signal = 0;  // the signal that ended it
+  std::string out;
+  std::string err;
+};
+
+struct Child {
+  pid_t pid = -1;
+  int outFd = -1;
+  int errFd = -1;
+};
+
+// Starts the program with `args`. `inChild` runs in the child between fork and
+// exec (for limits and the user); it must only make plain system calls.
+inline Child Spawn(const std::vector<std::string>& args,
+                   const std::function<void()>& inChild = nullptr) {
+  std::vector<std::string> storage = {ProgramBinary()};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    if (inChild) inChild();
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  return {pid, out[0], err[0]};
+}
+
+// Reads the child's output to its end and waits for it.
+inline ChildResult Finish(Child& c) {
+  ChildResult r;
+  std::string* sinks[2] = {&r.out, &r.err};
+  pollfd fds[2] = {{c.outFd, POLLIN, 0}, {c.errFd, POLLIN, 0}};
+  int open = 2;
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[4096];
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  int status = 0;
+  while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  return r;
+}
+
+inline ChildResult Run(const std::vector<std::string>& args,
+                       const std::function<void()>& inChild = nullptr) {
+  Child c = Spawn(args, inChild);
+  if (c.pid < 0) return {};
+  return Finish(c);
+}
+
+// One scenario run: a data directory, a script, a trace.
+struct Scenario {
+  explicit Scenario(fs::path d) : dir(std::move(d)) {}
+
+  fs::path dir;
+  std::string script;
+  double maxTime = 120;
+  std::vector<std::string> extra;
+
+  fs::path ScriptPath() const { return dir.parent_path() / (dir.filename().string() + ".script"); }
+  fs::path TracePath() const { return dir.parent_path() / (dir.filename().string() + ".trace"); }
+
+  std::vector<std::string> Args() const {
+    WriteBytes(ScriptPath(), script);
+    std::ostringstream t;
+    t << maxTime;
+    std::vector<std::string> args = {"--headless",         "--data-dir",          dir.string(),
+                                     "--script",           ScriptPath().string(), "--trace",
+                                     TracePath().string(), "--max-time",          t.str()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+  ChildResult Run() const { return scenarios::Run(Args()); }
+  std::vector<TraceLine> Trace() const { return ReadTrace(TracePath()); }
+};
+
+// Script lines of the usual mouse start: the mouse chosen with a click, the
+// handling "schwer" (pointer left) or "leicht" (pointer moved right) taken
+// with a second click, and the title left with a third.
+inline std::string MouseStart(bool easy) {
+  std::string s = "100 click\n";
+  if (easy) s += "300 mouse-move 120 0\n";
+  s += "500 click\n3000 click\n";
+  return s;
+}
+
+}  // namespace scenarios
