@@ -1,0 +1,66 @@
+// The game's rules of flight as the autopilot plans with them: one pixel of
+// scrolling per frame, the sideways move of (steer - 35) tenths of a pixel,
+// the three probe points of the helicopter, the shots that climb two rows a
+// frame, stop at blocks and break targets in two hits, and the end of the
+// level after 16 x (rows - 11) pixels followed by 30 frames of fly-out.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace autopilot {
+
+constexpr int kMapRows = 200;
+constexpr int kMapColumns = 16;
+constexpr int kMinTenths = 50;
+constexpr int kMaxTenths = 3150;
+constexpr int kNeutralSteer = 35;
+constexpr int kMaxDelta = 35;    // tenths per frame at full deflection
+constexpr int kLevelDelta = 15;  // |steer - 35| up to this shows the level picture (half-width 4)
+constexpr int kFlyOutFrames = 30;
+constexpr int kShotSlots = 20;
+
+// The map as the game holds it: 200 rows of 16 cells, row 1 first.
+struct MapCells {
+  std::array<std::uint8_t, kMapRows * kMapColumns> cells{};
+  std::uint16_t rowCount = 0;
+  std::uint8_t At(int row, int column) const {
+    if (row < 1 || row > kMapRows) return 0;
+    return cells[(row - 1) * kMapColumns + (column - 1)];
+  }
+  std::uint8_t& Cell(int row, int column) { return cells[(row - 1) * kMapColumns + (column - 1)]; }
+};
+
+struct ShotInFlight {
+  int slot = 1;  // 1..20: shots are tested in slot order
+  int x = 0;
+  int y = 0;
+};
+
+// Pixels of scrolling after which the level is complete (unsigned 16-bit, as the game keeps it).
+int LevelThreshold(const MapCells& map);
+
+// The helicopter's half-width for a sideways step of `delta` tenths.
+inline int HalfWidth(int delta) {
+  return delta > kLevelDelta || delta < -kLevelDelta ? 3 : 4;
+}
+
+// True when the helicopter at centre column `x` with half-width `w` touches
+// nothing at scroll position `s`.
+bool ProbesClear(const MapCells& map, int s, int x, int w);
+
+// The free width, in pixels, of the passage around column `x` at scroll
+// position `s`: the span of centre columns the helicopter (half-width w)
+// could stand on without touching anything, plus its own width.
+int PassageWidth(const MapCells& map, int s, int x, int w);
+
+// One frame of the shots' life: move every shot in flight up two rows, then
+// let each, in slot order, hit what lies two rows above its tip. Returns the
+// cells that changed (index into MapCells::cells).
+void StepShots(std::array<int, kShotSlots>& shotX, std::array<int, kShotSlots>& shotY, int s,
+               MapCells& map, std::vector<int>* changed, int* targetHits);
+
+}  // namespace autopilot

@@ -1,0 +1,374 @@
+#include "planner.h"
+
+#include <algorithm>
+#include <set>
+
+namespace autopilot {
+
+namespace {
+
+using Bits = std::bitset<3200>;
+
+constexpr int kTile = 20;
+constexpr int kTenthsPerTile = 200;
+constexpr int kNoseOffset = 14;
+constexpr int kSideOffset = 7;
+constexpr int kShotStartY = 184;
+constexpr int kMaxIterations = 60;      // targets resolved one at a time
+constexpr int kFireSearchFrames = 320;  // how far back a shot may be fired for a target
+constexpr int kFeasibilityChecks = 48;  // firing frames tried per target
+constexpr int kClearanceCap = 150;      // tenths: beyond this a wider berth is not worth a move
+constexpr int kLookAhead = 8;           // frames: the berth is also judged this far ahead
+
+Bits Range(int from, int to) {
+  Bits b;
+  for (int i = std::max(from, 0); i <= std::min(to, 3199); ++i) b.set(i);
+  return b;
+}
+
+const Bits& ValidPositions() {
+  static const Bits valid = Range(kMinTenths, kMaxTenths);
+  return valid;
+}
+
+// The positions within `r` tenths of a position of `b`.
+Bits Dilate(Bits b, int r) {
+  int covered = 0;
+  for (int k = 1; covered + k <= r; k *= 2) {
+    b |= (b << k) | (b >> k);
+    covered += k;
+  }
+  int rest = r - covered;
+  if (rest > 0) b |= (b << rest) | (b >> rest);
+  return b;
+}
+
+// The positions 16 to 35 tenths away from a position of `b`: the steps that
+// show the tilted picture.
+Bits Ring(const Bits& b) {
+  Bits right = b, left = b;
+  for (int k : {1, 2, 4, 8, 4}) {
+    right |= right << k;
+    left |= left >> k;
+  }
+  return (right << (kLevelDelta + 1)) | (left >> (kLevelDelta + 1));
+}
+
+// One frame back: the positions from which some step reaches `next` (a
+// position viable at the next frame) with the picture it then shows clear of
+// the tiles (`clear4`, `clear3` for the level and the tilted picture).
+Bits StepBack(const Bits& next, const Bits& clear4, const Bits& clear3) {
+  Bits level = next & clear4;
+  Bits tilted = next & clear3;
+  Bits b = Dilate(level, kLevelDelta) | Ring(tilted);
+  // At the edges a steep step is cut short: it ends at the limit, still tilted.
+  if (tilted.test(kMinTenths)) b |= Range(kMinTenths, kMinTenths + kLevelDelta);
+  if (tilted.test(kMaxTenths)) b |= Range(kMaxTenths - kLevelDelta, kMaxTenths);
+  return b & ValidPositions();
+}
+
+Bits ClearPositions(const MapCells& map, int s, int w) {
+  Bits b;
+  for (int x = kMinTenths / 10; x <= kMaxTenths / 10; ++x) {
+    if (!ProbesClear(map, s, x, w)) continue;
+    for (int t = std::max(10 * x, kMinTenths); t <= std::min(10 * x + 9, kMaxTenths); ++t) b.set(t);
+  }
+  return b;
+}
+
+int Clamp(int t) {
+  return std::clamp(t, kMinTenths, kMaxTenths);
+}
+
+// Distance from `t` to the nearest position outside `b` (0 when `t` is outside), capped.
+int Clearance(const Bits& b, int t) {
+  if (!b.test(t)) return 0;
+  int d = 1;
+  while (d < kClearanceCap && t - d >= 0 && t + d < 3200 && b.test(t - d) && b.test(t + d)) ++d;
+  return d;
+}
+
+}  // namespace
+
+bool Planner::Plan(const FlightStart& start) {
+  start_ = start;
+  completeAt_ = LevelThreshold(start.map) + 1;
+  fires_.clear();
+  required_.clear();
+  expectedFrame_ = -1;
+  feasible_ = false;
+  if (start.scrollPos >= completeAt_) {
+    // Deciding frame passed: the game holds the stick at neutral now.
+    feasible_ = true;
+    viable_.clear();
+    return true;
+  }
+  for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
+    SimulateShots();
+    BuildSafeSets(false);
+    if (Backward(viable_)) {
+      feasible_ = true;
+      return true;
+    }
+    if (!ResolveFirstConflict()) break;
+  }
+  SimulateShots();
+  BuildSafeSets(false);
+  Backward(viable_);
+  return false;
+}
+
+void Planner::SimulateShots() {
+  changes_.clear();
+  MapCells map = start_.map;
+  std::array<int, kShotSlots> x{}, y{};
+  y.fill(200);
+  for (const ShotInFlight& shot : start_.shots) {
+    if (shot.slot < 1 || shot.slot > kShotSlots) continue;
+    x[shot.slot - 1] = shot.x;
+    y[shot.slot - 1] = shot.y;
+  }
+  int last = completeAt_ + kFlyOutFrames;
+  std::vector<int> changed;
+  for (int s = start_.scrollPos + 1; s <= last; ++s) {
+    auto fire = fires_.find(s);
+    if (fire != fires_.end()) {
+      for (int k = 0; k < kShotSlots; ++k) {
+        if (y[k] > kShotStartY) {
+          y[k] = kShotStartY;
+          x[k] = kTile * (fire->second - 1) + kTile / 2;
+          break;
+        }
+      }
+    }
+    changed.clear();
+    StepShots(x, y, s, map, &changed, nullptr);
+    for (int cell : changed) changes_.push_back({s, cell, map.cells[cell]});
+  }
+}
+
+void Planner::BuildSafeSets(bool optimistic) {
+  int last = completeAt_ + kFlyOutFrames;
+  int frames = last - start_.scrollPos;
+  safe4_.assign(frames, Bits());
+  safe3_.assign(frames, Bits());
+  MapCells map = start_.map;
+  if (optimistic) {
+    for (std::uint8_t& c : map.cells)
+      if (c == 2 || c == 3) c = 0;
+  }
+  std::size_t applied = 0;
+  int cachedNose = -1, cachedSide = -1;
+  std::size_t cachedApplied = 0;
+  Bits b4, b3;
+  for (int s = start_.scrollPos + 1; s <= last; ++s) {
+    // The helicopter meets the map as the shots of the frames before left it.
+    while (applied < changes_.size() && changes_[applied].frame < s) {
+      if (!optimistic) map.cells[changes_[applied].cell] = changes_[applied].value;
+      ++applied;
+    }
+    int nose = (s + kNoseOffset) / kTile, side = (s + kSideOffset) / kTile;
+    if (nose != cachedNose || side != cachedSide || applied != cachedApplied) {
+      b4 = ClearPositions(map, s, 4);
+      b3 = ClearPositions(map, s, 3);
+      cachedNose = nose;
+      cachedSide = side;
+      cachedApplied = applied;
+    }
+    safe4_[Index(s) - 1] = b4;
+    safe3_[Index(s) - 1] = b3;
+    auto fire = fires_.find(s);
+    if (fire != fires_.end()) {
+      // A shot leaves from the helicopter's column.
+      Bits band = Range(kTenthsPerTile * (fire->second - 1), kTenthsPerTile * fire->second - 1);
+      safe4_[Index(s) - 1] &= band;
+      safe3_[Index(s) - 1] &= band;
+    }
+  }
+}
+
+bool Planner::Backward(std::vector<Bits>& viable) const {
+  int complete = Index(completeAt_);
+  viable.assign(complete + 1, Bits());
+  // The fly-out: thirty frames at a standstill with the level picture.
+  Bits end = ValidPositions();
+  for (int k = complete; k < complete + kFlyOutFrames; ++k) end &= safe4_[k];
+  viable[complete] = end;
+  for (int k = complete - 1; k >= 0; --k) viable[k] = StepBack(viable[k + 1], safe4_[k], safe3_[k]);
+  return viable[0].test(Clamp(start_.xTenths));
+}
+
+bool Planner::ShotsDestroy(int cell, int before) const {
+  for (const Change& c : changes_)
+    if (c.cell == cell && c.value == 0 && c.frame < before) return true;
+  return false;
+}
+
+bool Planner::ResolveFirstConflict() {
+  // The real clear positions, kept while the optimistic ones are built.
+  std::vector<Bits> real4 = safe4_, real3 = safe3_;
+  std::vector<Change> realChanges = changes_;
+
+  BuildSafeSets(true);
+  std::vector<Bits> hopeful;
+  if (!Backward(hopeful)) return false;  // not even with every target gone
+
+  // Fly the hopeful way, keeping clear of targets where it can, up to the first target touched.
+  int x = Clamp(start_.xTenths);
+  int complete = Index(completeAt_);
+  int conflict = -1, conflictAt = 0, conflictW = 4;
+  for (int k = 0; k < complete && conflict < 0; ++k) {
+    Bits open4 = hopeful[k + 1] & safe4_[k];
+    int best = -1, bestScore = -1, bestD = 0;
+    bool bestReal = false;
+    for (int d = -kMaxDelta; d <= kMaxDelta; ++d) {
+      int y = Clamp(x + d);
+      int w = HalfWidth(d);
+      const Bits& clear = w == 4 ? safe4_[k] : safe3_[k];
+      if (!hopeful[k + 1].test(y) || !clear.test(y)) continue;
+      bool real = (w == 4 ? real4[k] : real3[k]).test(y);
+      int score = Clearance(open4, y) * 100 - std::abs(d);
+      if (best < 0 || (real && !bestReal) || (real == bestReal && score > bestScore)) {
+        best = y;
+        bestScore = score;
+        bestReal = real;
+        bestD = d;
+      }
+    }
+    if (best < 0) return false;
+    if (!bestReal) {
+      conflict = k + 1;
+      conflictAt = best;
+      conflictW = HalfWidth(bestD);
+    }
+    x = best;
+  }
+  if (conflict < 0) {
+    // The fly-out: the helicopter stands still; its column must be cleared.
+    for (int k = complete; k < complete + kFlyOutFrames; ++k) {
+      if (!real4[k].test(x)) {
+        conflict = k + 1;
+        conflictAt = x;
+        conflictW = 4;
+        break;
+      }
+    }
+  }
+  safe4_ = std::move(real4);
+  safe3_ = std::move(real3);
+  changes_ = std::move(realChanges);
+  if (conflict < 0) return false;
+
+  // The target touched there, on the map as it will be by then.
+  int s = start_.scrollPos + conflict;
+  MapCells map = start_.map;
+  for (const Change& c : changes_)
+    if (c.frame < s) map.cells[c.cell] = c.value;
+  int px = conflictAt / 10;
+  int nose = (s + kNoseOffset) / kTile + 1, side = (s + kSideOffset) / kTile + 1;
+  int target = -1;
+  for (auto [row, column] :
+       {std::pair{nose, px / kTile + 1}, std::pair{side, (px - conflictW) / kTile + 1},
+        std::pair{side, (px + conflictW) / kTile + 1}}) {
+    std::uint8_t code = map.At(row, column);
+    if (target < 0 && (code == 2 || code == 3)) target = (row - 1) * kMapColumns + (column - 1);
+  }
+  if (target < 0) return false;
+  int column = target % kMapColumns + 1;
+  int hits = map.cells[target] == 2 ? 2 : 1;
+
+  // Fire from under it, as late as the shots still arrive and the way allows.
+  int earliest = start_.scrollPos + (start_.buttonDown ? 2 : 1);
+  auto freeFrame = [&](int g) {
+    if (g < earliest) return false;
+    auto near = fires_.lower_bound(g - 1);
+    return near == fires_.end() || near->first > g + 1;
+  };
+  std::map<int, int> kept = fires_;
+  int checks = 0;
+  for (int g = s - 1; g >= std::max(earliest, s - kFireSearchFrames); --g) {
+    std::vector<int> frames = {g};
+    if (hits == 2) frames.push_back(g + 2);
+    if (frames.back() >= s) continue;
+    bool free = true;
+    for (int f : frames) free = free && freeFrame(f);
+    if (!free) continue;
+    fires_ = kept;
+    for (int f : frames) fires_[f] = column;
+    SimulateShots();
+    if (!ShotsDestroy(target, s)) continue;
+    if (++checks > kFeasibilityChecks) break;
+    BuildSafeSets(true);
+    std::vector<Bits> check;
+    if (Backward(check)) {
+      required_.insert(target);
+      return true;
+    }
+  }
+  fires_ = kept;
+  SimulateShots();
+  return false;
+}
+
+int Planner::ReachableUntil() const {
+  Bits reach;
+  reach.set(Clamp(start_.xTenths));
+  int s = start_.scrollPos;
+  for (std::size_t k = 0; k < safe4_.size(); ++k) {
+    Bits next = (Dilate(reach, kLevelDelta) & safe4_[k]) | (Ring(reach) & safe3_[k]);
+    if (reach.test(kMinTenths) || (reach & Range(kMinTenths, kMinTenths + kLevelDelta)).any())
+      next |= Range(kMinTenths, kMinTenths) & safe3_[k];
+    if ((reach & Range(kMaxTenths - kLevelDelta, kMaxTenths)).any())
+      next |= Range(kMaxTenths, kMaxTenths) & safe3_[k];
+    next &= ValidPositions();
+    if (next.none()) return s;
+    reach = next;
+    ++s;
+  }
+  return s;
+}
+
+FrameInput Planner::Choose(int scrollPos, int xTenths) const {
+  FrameInput input;
+  int k = Index(scrollPos);
+  int complete = static_cast<int>(viable_.size()) - 1;
+  if (k < 0 || k >= complete) return input;  // fly-out, or nothing planned
+  input.fire = fires_.count(scrollPos + 1) != 0;
+  int x = Clamp(xTenths);
+  Bits open = viable_[k + 1] & safe4_[k];
+  int ahead = std::min(k + kLookAhead, complete);
+  Bits openAhead = viable_[ahead] & safe4_[ahead - 1];
+  int best = 0, bestScore = 0;
+  bool found = false, bestViable = false;
+  for (int d = -kMaxDelta; d <= kMaxDelta; ++d) {
+    int y = Clamp(x + d);
+    const Bits& clear = HalfWidth(d) == 4 ? safe4_[k] : safe3_[k];
+    if (!clear.test(y)) continue;
+    bool viable = viable_[k + 1].test(y);
+    int score = std::min(Clearance(open, y), Clearance(openAhead, y)) * 100 - std::abs(d);
+    if (!viable) score = Clearance(safe4_[k], y) * 100 - std::abs(d);  // best effort
+    if (!found || (viable && !bestViable) || (viable == bestViable && score > bestScore)) {
+      found = true;
+      best = d;
+      bestScore = score;
+      bestViable = viable;
+    }
+  }
+  input.steer = kNeutralSteer + best;
+  return input;
+}
+
+const MapCells& Planner::ExpectedMap(int scrollPos) {
+  if (expectedFrame_ < 0 || scrollPos < expectedFrame_) {
+    expected_ = start_.map;
+    expectedChange_ = 0;
+  }
+  while (expectedChange_ < changes_.size() && changes_[expectedChange_].frame <= scrollPos) {
+    expected_.cells[changes_[expectedChange_].cell] = changes_[expectedChange_].value;
+    ++expectedChange_;
+  }
+  expectedFrame_ = scrollPos;
+  return expected_;
+}
+
+}  // namespace autopilot

@@ -1,0 +1,82 @@
+// Plans a level from the frame just played to its end: which sideways steps
+// keep the helicopter clear of every tile through the end and the fly-out,
+// and which targets it has to shoot away, from where and when. The plan is
+// made on the game's own rules (flight_model.h); the autopilot follows it and
+// plans again whenever the game does something the plan did not foresee.
+#pragma once
+
+#include <bitset>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "flight_model.h"
+
+namespace autopilot {
+
+// The state after a frame of play, as the game left it.
+struct FlightStart {
+  int scrollPos = 0;
+  int xTenths = 1600;
+  bool buttonDown = false;  // the fire button as that frame saw it
+  MapCells map;
+  std::vector<ShotInFlight> shots;
+};
+
+struct FrameInput {
+  int steer = kNeutralSteer;
+  bool fire = false;
+};
+
+class Planner {
+ public:
+  // Plans from `start`; false when no way to the end was found (the plan then
+  // still steers, as far as the level allows).
+  bool Plan(const FlightStart& start);
+  bool feasible() const { return feasible_; }
+
+  // The input for the frame after `scrollPos`, the helicopter being at `xTenths`.
+  FrameInput Choose(int scrollPos, int xTenths) const;
+
+  // When no way was found: the last scroll position the helicopter can reach
+  // at all from the start, with the targets the plan shoots away.
+  int ReachableUntil() const;
+
+  // The map the plan expects the frame at `scrollPos` to leave behind.
+  const MapCells& ExpectedMap(int scrollPos);
+
+  // Targets the plan has to shoot away (each counted once), shots it fires.
+  const std::set<int>& requiredCells() const { return required_; }
+  int plannedShots() const { return static_cast<int>(fires_.size()); }
+
+ private:
+  using Bits = std::bitset<3200>;  // one bit per position in tenths of a pixel
+
+  struct Change {
+    int frame;  // the frame whose shot tests made it
+    int cell;
+    std::uint8_t value;
+  };
+
+  int Index(int s) const { return s - start_.scrollPos; }
+  void SimulateShots();
+  void BuildSafeSets(bool optimistic);
+  bool Backward(std::vector<Bits>& viable) const;
+  bool ResolveFirstConflict();
+  bool ShotsDestroy(int cell, int before) const;
+
+  FlightStart start_;
+  int completeAt_ = 0;        // the first scroll position past the level's length
+  std::map<int, int> fires_;  // frame -> column fired from
+  std::vector<Change> changes_;
+  std::vector<Bits> safe4_, safe3_;  // by frame (index 0: start + 1)
+  std::vector<Bits> viable_;         // by frame (index 0: start)
+  bool feasible_ = false;
+  std::set<int> required_;  // cells (index into MapCells::cells)
+
+  MapCells expected_;
+  int expectedFrame_ = -1;
+  std::size_t expectedChange_ = 0;
+};
+
+}  // namespace autopilot

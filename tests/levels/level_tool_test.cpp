@@ -1,0 +1,158 @@
+// rotorflug-level as a level author meets it: the faults it names and the
+// round trip from the text form through the game's file and back.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "autopilot/level_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kLevelsDir = fs::path(__FILE__).parent_path().parent_path().parent_path() / "levels";
+
+struct ToolRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class LevelToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("ROTORFLUG_BIN_DIR");
+    if (bin == nullptr) GTEST_SKIP() << "ROTORFLUG_BIN_DIR is not set";
+    tool_ = fs::path(bin) / "rotorflug-level";
+    if (!fs::exists(tool_)) GTEST_SKIP() << tool_ << " is not built";
+    dir_ = fs::temp_directory_path() /
+           ("rotorflug-level-test-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!dir_.empty()) fs::remove_all(dir_, ignored);
+  }
+
+  ToolRun Tool(const std::string& args) {
+    fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+    std::string command = tool_.string() + " " + args + " >" + out.string() + " 2>" + err.string();
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+  }
+
+  fs::path Write(const std::string& name, const std::string& content) {
+    fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << content;
+    return p;
+  }
+
+  fs::path tool_, dir_;
+};
+
+std::string Rows(int n, const std::string& row = "#..............#") {
+  std::string s;
+  for (int i = 0; i < n; ++i) {
+    s += row;
+    s += '\n';
+  }
+  return s;
+}
+
+TEST_F(LevelToolTest, BadInputIsOneLineNamingFileAndLineWithExitCode2) {
+  struct Case {
+    const char* what;
+    std::string file;  // name in the test directory; "" for a file that does not exist
+    std::string content;
+    std::string where;  // expected start of the message after the path
+    const char* command;
+  };
+  const Case cases[] = {
+      {"missing file", "", "", ": cannot be opened", "build"},
+      {"wrong character", "bad.txt", Rows(5) + "#......x.......#\n" + Rows(10),
+       ":6: column 8:", "build"},
+      {"row too short", "short.txt", "; a comment\n" + Rows(3) + "#.....#\n" + Rows(10),
+       ":5: ", "build"},
+      {"too many rows", "long.txt", Rows(201), ":201: more than 200 rows", "build"},
+      {"too few rows", "few.txt", Rows(10), ": 10 rows", "build"},
+      {"start cells blocked", "start.txt", Rows(14) + "#......#.......#\n", ":15: the start cells",
+       "build"},
+      {"lev of broken rows", "broken.lev", std::string(17, '\0'), ": 17 bytes", "show"},
+      {"lev with a code above 3", "code.lev", std::string(175, '\0') + "\x04", ": byte 175",
+       "show"},
+      {"check of a bad text", "check.txt", Rows(3) + "#..#\n" + Rows(10), ":4: ", "check"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path in = c.file.empty() ? dir_ / "nothing.txt" : Write(c.file, c.content);
+    std::string args = c.command;
+    args += ' ';
+    args += in.string();
+    if (args.rfind("build", 0) == 0) {
+      args += ' ';
+      args += (dir_ / "out.lev").string();
+    }
+    ToolRun r = Tool(args);
+    EXPECT_EQ(r.code, 2);
+    std::string start = in.string();
+    start += c.where;
+    EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out.lev"));
+  }
+}
+
+TEST_F(LevelToolTest, EveryShippedLevelSurvivesTextToLevToText) {
+  for (int n = 1; n <= 6; ++n) {
+    SCOPED_TRACE(n);
+    fs::path text = kLevelsDir / ("level" + std::to_string(n) + ".txt");
+    fs::path lev = dir_ / ("lev" + std::to_string(n) + ".lev");
+    ASSERT_EQ(Tool("build " + text.string() + " " + lev.string()).code, 0);
+    std::string bytes = ReadAll(lev);
+    // The game's form: 16 bytes a row, the bottom row first.
+    std::string source = ReadAll(text), rows;
+    std::istringstream lines(source);
+    std::vector<std::string> topFirst;
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty() && line[0] != ';') topFirst.push_back(line);
+    ASSERT_EQ(bytes.size(), topFirst.size() * 16);
+    const std::string codes = ".#Tt";
+    for (int c = 0; c < 16; ++c)  // the file begins with the bottom row
+      EXPECT_EQ(codes[static_cast<unsigned char>(bytes[c])], topFirst.back()[c]);
+    for (const std::string& l : topFirst) {
+      rows += l;
+      rows += '\n';
+    }
+    ToolRun shown = Tool("show " + lev.string());
+    EXPECT_EQ(shown.code, 0);
+    EXPECT_EQ(shown.out, rows);
+  }
+}
+
+TEST(LevelText, ShippedLevelsAreLongEnoughAndStartFree) {
+  for (int n = 1; n <= 6; ++n) {
+    SCOPED_TRACE(n);
+    fs::path text = kLevelsDir / ("level" + std::to_string(n) + ".txt");
+    std::string error;
+    auto level = autopilot::ReadLevelFile(text.string(), error);
+    ASSERT_TRUE(level) << error;
+    EXPECT_GE(level->rows.size(), 150u);
+    EXPECT_LE(level->rows.size(), 200u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,4 @@
+# rotorflug-level: builds, shows and checks level files; `check` plays the
+# level with the autopilot in the real game.
+add_executable(rotorflug-level ${CMAKE_CURRENT_LIST_DIR}/level_tool.cpp)
+target_link_libraries(rotorflug-level PRIVATE rf_autopilot)

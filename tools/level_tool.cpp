@@ -1,0 +1,154 @@
+// rotorflug-level: the levels' own tool.
+//
+//   rotorflug-level build IN.txt OUT.lev   the text form into the game's file
+//   rotorflug-level show IN.lev            the game's file as text
+//   rotorflug-level check FILE             checks a .txt or .lev level and lets the
+//                                          autopilot fly it in the real game
+//
+// Faults in the input are reported as one line "FILE:LINE: what is wrong" and
+// exit code 2; `check` exits with 1 when the autopilot could not win the level.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "autopilot/game_run.h"
+#include "autopilot/level_text.h"
+
+namespace {
+
+constexpr int kBadInput = 2;
+constexpr int kNotWon = 1;
+
+int Usage() {
+  std::cerr << "usage: rotorflug-level build IN.txt OUT.lev\n"
+               "       rotorflug-level show IN.lev\n"
+               "       rotorflug-level check FILE.txt|FILE.lev\n";
+  return kBadInput;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes, std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    error = path + ": cannot be written";
+    return false;
+  }
+  return true;
+}
+
+// build takes the text form whatever the file is called, show the game's form.
+std::optional<autopilot::Level> Read(const std::string& path, bool text) {
+  std::string error;
+  std::optional<autopilot::Level> level;
+  std::ifstream in(path, std::ios::binary);
+  if (std::filesystem::is_directory(path)) {
+    error = path + ": is a directory";
+  } else if (!in) {
+    error = path + ": cannot be opened";
+  } else {
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    level = text ? autopilot::ParseLevelText(content, path, error)
+                 : autopilot::ParseLevelBytes(content, path, error);
+  }
+  if (!level) std::cerr << error << "\n";
+  return level;
+}
+
+int Build(const std::string& in, const std::string& out) {
+  auto level = Read(in, true);
+  if (!level) return kBadInput;
+  std::string error;
+  if (!WriteFile(out, autopilot::LevelBytes(*level), error)) {
+    std::cerr << error << "\n";
+    return kBadInput;
+  }
+  return 0;
+}
+
+int Show(const std::string& in) {
+  auto level = Read(in, false);
+  if (!level) return kBadInput;
+  std::cout << autopilot::FormatLevelText(*level);
+  return 0;
+}
+
+int Check(const std::string& in) {
+  std::string error;
+  if (std::filesystem::is_directory(in)) {
+    std::cerr << in << ": is a directory\n";
+    return kBadInput;
+  }
+  auto level = autopilot::ReadLevelFile(in, error);
+  if (!level) {
+    std::cerr << error << "\n";
+    return kBadInput;
+  }
+  int targets = 0;
+  for (const autopilot::LevelRow& row : level->rows)
+    for (std::uint8_t c : row) targets += c == 2 || c == 3;
+
+  // The game wants all six files: each of them is this level.
+  std::string dir = (std::filesystem::temp_directory_path() / "rotorflug-check-XXXXXX").string();
+  if (::mkdtemp(dir.data()) == nullptr) {
+    std::cerr << dir << ": cannot be created\n";
+    return kBadInput;
+  }
+  std::string bytes = autopilot::LevelBytes(*level);
+  bool written = true;
+  for (int n = 1; n <= 6 && written; ++n)
+    written = WriteFile(dir + "/lev" + std::to_string(n) + ".lev", bytes, error);
+  autopilot::GameRun run;
+  if (written) {
+    autopilot::GameRunOptions options;
+    options.dataDir = dir;
+    options.stopAfterLevels = 1;
+    run = autopilot::RunGameWithAutopilot(options);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  if (!written) {
+    std::cerr << error << "\n";
+    return kBadInput;
+  }
+
+  std::cout << in << ": " << level->rows.size() << " rows, " << targets << " targets\n";
+  if (run.levels.empty()) {
+
+    std::cout << in << ": the game never reached the level" << (run.timedOut ? " (time limit)" : "")
+              << "\n";
+    if (!run.console.empty()) std::cout << run.console;
+    return kNotWon;
+  }
+  const autopilot::LevelReport& r = run.levels.front();
+  bool won = r.completed && !r.crashed;
+  std::cout << in << ": " << (won ? "won, no life lost" : "lost: the helicopter crashed") << " ("
+            << r.frames << " frames)\n";
+  if (!r.planFound)
+    std::cout << in << ": no way to the end found; the helicopter cannot get past row "
+              << r.stuckAtRow << "\n";
+  std::cout << in << ": narrowest passage " << r.narrowestPassage << " px, least room "
+            << r.leastRoom << " px to a side\n";
+  std::cout << in << ": targets that had to be shot " << r.targetsRequired << ", destroyed "
+            << r.targetsDestroyed << ", shots " << r.shots << "\n";
+  if (r.replans > 0 || r.steerMisses > 0)
+    std::cout << in << ": " << r.replans << " replans, " << r.steerMisses
+              << " frames steered other than asked\n";
+  return won ? 0 : kNotWon;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  std::string command = argv[1];
+  if (command == "build" && argc == 4) return Build(argv[2], argv[3]);
+  if (command == "show" && argc == 3) return Show(argv[2]);
+  if (command == "check" && argc == 3) return Check(argv[2]);
+  return Usage();
+}
