@@ -11,7 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "app/autopilot_host.h"
 #include "app/options.h"
+#include "autopilot/autopilot.h"
 #include "hosts/desktop/desktop_host.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/script.h"
@@ -129,6 +131,10 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     }
   }
 
+  if (options.autopilot && options.noJoystick) {
+    return fail("--autopilot plays with the joystick: it cannot be used with --no-joystick");
+  }
+
   std::ofstream record;
   if (options.record) {
     record.open(*options.record, std::ios::binary | std::ios::trunc);
@@ -154,10 +160,15 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   config.programPath = programPath;
   config.maxTime = options.maxTime.value_or(windowed ? 0 : kDefaultHeadlessMaxTime);
   platform::Machine machine(config);
-  if (window) {
-    machine.SetHost(window.get());
+  platform::Host& shown = window ? static_cast<platform::Host&>(*window) : host;
+  std::unique_ptr<autopilot::Autopilot> pilot;
+  std::unique_ptr<AutopilotHost> piloted;
+  if (options.autopilot) {
+    pilot = std::make_unique<autopilot::Autopilot>(machine);
+    piloted = std::make_unique<AutopilotHost>(shown, *pilot);
+    machine.SetHost(piloted.get());
   } else {
-    machine.SetHost(&host);
+    machine.SetHost(&shown);
   }
   machine.RecordInput(options.record.has_value());
   for (const platform::InputEvent& e : script.events) machine.QueueInput(e);
