@@ -179,4 +179,33 @@ TEST(SpriteImagesTest, PicturesUseTheirColoursAndLeaveTheBackgroundUndrawn) {
       EXPECT_EQ(Sprite(1)[y * 9 + x] != 0, Sprite(1)[y * 9 + 8 - x] != 0) << x << "," << y;
 }
 
+// The helicopter hits the landscape at its nose (top row, middle column) and at
+// 4 columns either side of the middle flying straight, 3 when banked: what the
+// player sees must reach exactly that far, or it would crash on empty space or
+// brush through rock unharmed.
+TEST(SpriteImagesTest, HelicopterOutlineMatchesItsCollisionPoints) {
+  struct Case {
+    int picture, halfWidth;
+  } cases[] = {{1, 4}, {2, 3}, {3, 3}};
+  for (const Case& c : cases) {
+    int left = 9, right = -1;
+    for (int y = 0; y < 9; ++y)
+      for (int x = 0; x < 9; ++x)
+        if (Sprite(c.picture)[y * 9 + x] != 0) left = std::min(left, x), right = std::max(right, x);
+    EXPECT_EQ(left, 4 - c.halfWidth) << "picture " << c.picture;
+    EXPECT_EQ(right, 4 + c.halfWidth) << "picture " << c.picture;
+  }
+  EXPECT_NE(Sprite(1)[4], 0) << "no nose where the helicopter first touches a tile";
+  // Banking left and right looks alike, mirrored, so neither turn is the safer one.
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 9; ++x)
+      EXPECT_EQ(Sprite(2)[y * 9 + x] != 0, Sprite(3)[y * 9 + 8 - x] != 0) << x << "," << y;
+  // And banking shows: the banked outline is not the straight one squeezed symmetric.
+  bool lopsided = false;
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 4; ++x)
+      lopsided |= (Sprite(2)[y * 9 + x] != 0) != (Sprite(2)[y * 9 + 8 - x] != 0);
+  EXPECT_TRUE(lopsided) << "the banked helicopter is drawn as if flying straight";
+}
+
 }  // namespace

@@ -117,63 +117,78 @@ def target_tile(fill, outer_light, outer_dark, inner_light=255, inner_dark=100):
 
 
 # ---------------------------------------------------------- helicopter pictures
-# The helicopter seen from above and a little behind, flying up the screen:
-# main rotor across the top half, cabin with its blue canopy, tail boom down
-# to the tail rotor. Letters name the colours.
+# The helicopter seen from above, flying up the screen: the blue canopy bubble
+# in the nose at the top, the cabin under a main rotor whose spinning blades
+# blur into one light line across the whole width inside a faint disc, the tail
+# boom down to the tail plane and the tail rotor. At 9 x 9 every pixel counts,
+# so the pictures are drawn by hand; letters name the colours. The widths follow
+# the collision points: the rotor spans all 9 columns flying straight and 7 when
+# banked.
 COLOURS = {
     ".": 0,      # not drawn
-    "W": 255,    # white: rotor hub and blade tips
-    "r": 100,    # light grey rotor blades
+    "W": 255,    # rotor hub
+    "L": 100,    # rotor blades, blurred into a light line
+    "l": 90,     # blade tips and tail plane, a little darker: the blur thins out
+    "e": 22,     # dark grey: the rim of the spinning rotor disc, faint as a blur
     "c": 41,     # light blue canopy
-    "b": None,   # body, filled in below
-    "h": None,   # body highlight
-    "s": None,   # body shadow
-    "t": None,   # tail boom
-    "R": None,   # dark red stripe
-    "y": 116,    # yellow flame
-    "1": 107, "2": 108, "3": 109, "4": 110, "5": 116,
+    "h": nearest((196, 147, 107), range(3, 107)),  # cabin, lit side
+    "b": nearest((154, 110, 77), range(3, 107)),   # cabin
+    "s": nearest((93, 69, 49), range(3, 107)),     # cabin shadow side and tail boom
+    "R": 53,     # (150, 30, 20): the burning cabin glows dark red
+    "r": 37,     # (122, 24, 16): its darker embers
+    "y": 116,    # yellow flames
+    "1": 107, "2": 108, "3": 109, "4": 110, "5": 116,  # explosion: red .. yellow
 }
-COLOURS["b"] = nearest((143, 101, 70), range(3, 107))
-COLOURS["h"] = nearest((185, 137, 99), range(3, 107))
-COLOURS["s"] = nearest((79, 57, 41), range(3, 107))
-COLOURS["t"] = nearest((114, 86, 63), range(3, 107))
-COLOURS["R"] = 37  # (122, 24, 16)
 
-def helicopter(blade_angle, lean):
-    """One helicopter picture: the cabin and tail boom, leaning `lean` columns
-    at the tail (the tail swings out when it banks), under a four-blade rotor
-    whose blades stand at `blade_angle` degrees."""
-    grid = [["."] * 9 for _ in range(9)]
-    cabin = ["..c..", ".hcs.", ".hbs.", ".hbs.", ".hbs."]
-    for y, row in enumerate(cabin):
-        for x, ch in enumerate(row):
-            if ch != ".":
-                grid[y][2 + x] = ch
-    tail = [(4, 5, "R"), (4 + lean * 0.34, 6, "t"), (4 + lean * 0.67, 7, "t"),
-            (4 + lean, 8, "s")]
-    for x, y, ch in tail:
-        grid[y][round(x)] = ch
-    fin_x = round(4 + lean)
-    grid[7][fin_x - 1] = grid[7][fin_x + 1] = "r"  # tail plane
-    hx, hy = 4, 3
-    for k in range(4):
-        a = math.radians(blade_angle + 90 * k)
-        for step in range(1, 9):
-            d = step * 0.55
-            x, y = round(hx + d * math.cos(a)), round(hy - d * math.sin(a))
-            if d > 4.3 or not (0 <= x < 9 and 0 <= y < 9):
-                break
-            grid[y][x] = "r"
-    grid[hy][hx] = "W"
-    return ["".join(row) for row in grid]
+STRAIGHT = [
+    "....c....",
+    ".e.ccc.e.",
+    "e.hcccs.e",
+    "lLLLWLLLl",
+    "e.hbbbs.e",
+    ".e.hbs.e.",
+    "....b....",
+    "...lsl...",
+    "....s....",
+]
+
+# Banked into a left turn: the nose swings a column left and the tail a column
+# right, and the tilted rotor disc is foreshortened to 7 columns, its left half
+# dipping a row below the hub and its right half rising one above.
+BANKED_LEFT = [
+    "...c.....",
+    "..ccc.e..",
+    ".hcccsLl.",
+    "..hLWLs..",
+    ".lLhbbse.",
+    ".e..hbs..",
+    ".....b...",
+    "....lsl..",
+    ".....s...",
+]
+
+
+def mirrored(rows):
+    """The same picture banked the other way, still lit from the left."""
+    swap = {"h": "s", "s": "h"}
+    return ["".join(swap.get(ch, ch) for ch in reversed(row)) for row in rows]
 
 
 SPRITES = [
-    helicopter(45, 0),    # 1: flying straight
-    helicopter(30, 1),    # 2: moving left: the blades sweep round, the tail swings right
-    helicopter(60, -1),   # 3: moving right
-    None,                 # 4: hit, flames leaping from the engine (made below)
-    # 5: the explosion bursts
+    STRAIGHT,               # 1: flying straight
+    BANKED_LEFT,            # 2: moving left
+    mirrored(BANKED_LEFT),  # 3: moving right
+    # 4: hit: flames leap from the engine under the rotor and lick up over the cabin
+    ["...y..y..",
+     ".eyy.yy..",
+     "e.yRyyRse",
+     "lLLRWRLLl",
+     "e.hrRrs.e",
+     ".e.hbs.e.",
+     "....b....",
+     "...lsl...",
+     "....s...."],
+    # 5: the fuel goes up: a yellow-hot ball
     [".........",
      "...1.1...",
      "..12221..",
@@ -183,7 +198,7 @@ SPRITES = [
      "..12221..",
      "...1.1...",
      "........."],
-    # 6: at its largest
+    # 6: at its largest, throwing sparks
     ["1...1...1",
      ".1.121.1.",
      "..23432..",
@@ -193,7 +208,7 @@ SPRITES = [
      "..23432..",
      ".1.121.1.",
      "1...1...1"],
-    # 7: dying embers
+    # 7: dying embers drifting apart
     ["2.......1",
      "....1....",
      ".1.....2.",
@@ -204,23 +219,6 @@ SPRITES = [
      "....1....",
      "1.......2"],
 ]
-
-
-def on_fire(rows):
-    """The helicopter with yellow flames licking up from the engine."""
-    flames = ["..y...y..",
-              "...y.yy..",
-              "..yyyy...",
-              "...yy...."]
-    out = [list(r) for r in rows]
-    for y, row in enumerate(flames):
-        for x, ch in enumerate(row):
-            if ch == "y":
-                out[y][x] = "y"
-    return ["".join(r) for r in out]
-
-
-SPRITES[3] = on_fire(SPRITES[0])
 
 
 def sprite_pixels():
