@@ -64,6 +64,7 @@ bool ParseScale(std::string_view value, Options& o, std::string& error) {
   bool ok = !value.empty() && value.size() <= 2;
   for (char c : value) {
     ok = ok && c >= '0' && c <= '9';
+    if (!ok) break;  // a long or stray argument must not overflow the number
     n = n * 10 + (c - '0');
   }
   if (!ok || n < 1 || n > 16) {

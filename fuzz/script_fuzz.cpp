@@ -1,0 +1,41 @@
+// Any text as an input script: it parses, or it fails with one line naming
+// the file and the line. A parsed script is in time order and never reaches
+// past the latest time a script may name by more than its typing.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "hosts/headless/script.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  headless::Script script;
+  std::string error;
+  if (headless::ParseScript(text, "fuzz.txt", script, error)) {
+    platform::Nanos previous = 0;
+    for (const platform::InputEvent& e : script.events) {
+      FUZZ_CHECK(e.time >= previous);
+      FUZZ_CHECK(e.time >= 0);
+      previous = e.time;
+    }
+    for (const headless::ScreenshotRequest& s : script.screenshots) {
+      FUZZ_CHECK(s.time >= 0 && s.time <= headless::kLatestScriptTime);
+      FUZZ_CHECK(!s.file.empty());
+    }
+  } else {
+    FUZZ_CHECK(error.rfind("fuzz.txt:", 0) == 0);
+    FUZZ_CHECK(error.find('\n') == std::string::npos);
+    FUZZ_CHECK(script.events.empty() && script.screenshots.empty());
+  }
+
+  // The quoting of outside text for messages: one line, bounded.
+  const std::string quoted = headless::QuoteForMessage(text);
+  for (char c : quoted) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+  FUZZ_CHECK(quoted.size() <= 2 + 3 + 40 * 4);
+
+  // A time on its own.
+  if (std::optional<platform::Nanos> t = headless::ParseTime(text)) FUZZ_CHECK(*t >= 0);
+  return 0;
+}
