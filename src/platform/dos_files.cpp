@@ -89,6 +89,30 @@ std::uint16_t DosFiles::Create(const std::string& path, std::uint16_t& handle) {
   return 0;
 }
 
+std::uint16_t DosFiles::CreateUnique(const std::string& stem, std::string& path,
+                                     std::uint16_t& handle) {
+  if (open_.size() >= kMaxOpen) return dos::kTooManyOpenFiles;
+  // The process number keeps copies of the program apart, the count the
+  // files of one copy; a name that is taken (left by a copy that was killed)
+  // is passed over.
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "%X.%X", static_cast<unsigned>(::getpid()), serial++);
+    std::string name = stem + suffix;
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      path = name;
+      handle = NewHandle();
+      open_[handle] = fd;
+      return 0;
+    }
+    int err = errno;
+    if (err != EEXIST) return err == EROFS ? dos::kAccessDenied : ErrorFromErrno(err, name);
+  }
+  return dos::kAccessDenied;
+}
+
 std::uint16_t DosFiles::Close(std::uint16_t handle) {
   auto it = open_.find(handle);
   if (it == open_.end()) return dos::kInvalidHandle;

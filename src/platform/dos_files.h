@@ -44,6 +44,11 @@ class DosFiles {
   // Replaces `to` by `from` in one step (the old `to`, if any, is gone only once `from` is in
   // place).
   std::uint16_t Rename(const std::string& from, const std::string& to);
+  // Creates a new file whose name is `stem` followed by characters that no
+  // other file of its directory has, like DOS function 5Ah; `path` receives
+  // the whole name. Copies of the program running at the same time get
+  // different files.
+  std::uint16_t CreateUnique(const std::string& stem, std::string& path, std::uint16_t& handle);
   // Forces a file's data to the disk.
   std::uint16_t Commit(std::uint16_t handle);
 

@@ -80,6 +80,16 @@ void CreateFile(FileVar& f) {
   OpenWith(f, [&](std::uint16_t& handle) { return pc::Files().Create(f.name, handle); });
 }
 
+void CreateUniqueFile(FileVar& f, const Text& stem) {
+  BindFile(f, stem);
+  OpenWith(f, [&](std::uint16_t& handle) {
+    std::string path;
+    std::uint16_t code = pc::Files().CreateUnique(stem, path, handle);
+    if (code == 0) f.name = path;
+    return code;
+  });
+}
+
 void CloseFile(FileVar& f) {
   if (f.state != FileState::kOpen) {
     IoError = io::kNotOpen;

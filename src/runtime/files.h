@@ -38,6 +38,8 @@ Text ProgramPath();
 void BindFile(FileVar& f, const Text& name);
 void OpenFile(FileVar& f);    // an existing file, for reading and writing
 void CreateFile(FileVar& f);  // created empty, or cut to length 0
+// Creates a new file named `stem` and a few characters of its own, bound to f.
+void CreateUniqueFile(FileVar& f, const Text& stem);
 void CloseFile(FileVar& f);
 void ReadFileByte(FileVar& f, std::uint8_t& v);
 void WriteFileByte(FileVar& f, std::uint8_t v);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <source_location>
 #include <string_view>
 
 #include "core/game_state.h"
@@ -209,28 +210,40 @@ void EnterName(int r) {
   DropWaitingKey();
 }
 
-// The new table goes to a file beside l.dat, which it replaces in one step
-// only once it is complete: l.dat is never lost, whatever fails on the way.
+// A write that failed takes its unfinished copy away before the program
+// ends with the report: l.dat stays as it was, and nothing else is left.
+void CheckWrite(FileVar& f, std::source_location site = std::source_location::current()) {
+  if (IoError == 0) return;
+  std::uint16_t code = TakeIoError();
+  if (f.state == FileState::kOpen) CloseFile(f);
+  EraseFile(f);
+  IoError = code;
+  CheckIo(site);
+}
+
+// The new table goes to a file of its own beside l.dat, which it replaces in
+// one step only once it is complete: l.dat is never lost, whatever fails on
+// the way, and a second copy of the game writing at the same time has a file
+// of its own.
 void WriteTable(FileVar& f) {
   CheckIo();  // a failure left by the reading ends the game before anything is written
-  BindFile(f, FileName("l.dat.new"));
-  CreateFile(f);
+  CreateUniqueFile(f, FileName("l.dat.new."));
   CheckIo();
   for (const HighScoreEntry& entry : HighScoreTable) {
     for (std::size_t c = 0; c < kNameLength; ++c) {
       std::uint8_t ch = c < entry.name.size() ? static_cast<std::uint8_t>(entry.name[c]) : 0;
       WriteFileByte(f, static_cast<std::uint8_t>(ch + NameByteOffset));
-      CheckIo();
+      CheckWrite(f);
     }
     WriteFileByte(f, static_cast<std::uint8_t>(entry.score));
-    CheckIo();
+    CheckWrite(f);
     WriteFileByte(f, static_cast<std::uint8_t>(entry.score >> 8));
-    CheckIo();
+    CheckWrite(f);
   }
   CloseFile(f);
-  CheckIo();
+  CheckWrite(f);
   RenameFile(f, FileName("l.dat"));
-  CheckIo();
+  CheckWrite(f);
 }
 
 }  // namespace
