@@ -7,23 +7,6 @@
 namespace scenarios {
 namespace {
 
-// Level 1 completed (50 points: the bonus, and less than 100 pixels scrolled),
-// then given up with Esc on the result screen; the menu is left with Esc.
-std::string GameOf50Points(const std::string& nameKeys) {
-  return MouseStart(false) + "5000 key Esc\n" + nameKeys + "7500 key Esc\n";
-}
-
-// Five old rows; `rank` - 1 of them at or above 50 points (the lowest of
-// those exactly 50: equal scores rank below), the rest below 50.
-std::vector<Row> OldRowsFor(int rank) {
-  std::vector<Row> rows;
-  for (int e = 1; e <= 5; ++e) {
-    int score = e < rank ? 50 + 10 * (rank - 1 - e) : 49 - 10 * (e - rank);
-    rows.push_back({"Platz" + std::to_string(e), static_cast<std::uint16_t>(score)});
-  }
-  return rows;
-}
-
 ChildResult PlayWithTable(Scenario& s, const std::vector<Row>& old, const std::string& nameKeys) {
   WriteBytes(s.dir / "l.dat", TableBytes(old));
   s.script = GameOf50Points(nameKeys);

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,9 +45,27 @@ inline void WriteBytes(const fs::path& path, const std::string& bytes) {
   f << bytes;
 }
 
+// All the scenarios' files of this test process, under a directory of its
+// own (other builds may run the same tests at the same time), removed at the end.
+inline const fs::path& Root() {
+  static const fs::path root =
+      fs::path(::testing::TempDir()) / ("rotorflug_scenarios_" + std::to_string(::getpid()));
+  return root;
+}
+
+class RemoveRoot : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(Root(), ec);
+  }
+};
+inline ::testing::Environment* const kRemoveRoot =
+    ::testing::AddGlobalTestEnvironment(new RemoveRoot);
+
 // A directory of its own for each scenario, emptied first.
 inline fs::path FreshDir(const std::string& name) {
-  fs::path dir = fs::path(::testing::TempDir()) / ("scenario_" + name);
+  fs::path dir = Root() / name;
   std::error_code ec;
   fs::remove_all(dir, ec);
   fs::create_directories(dir);
@@ -267,8 +286,8 @@ inline ChildResult Finish(Child& c) {
   return r;
 }
 
-inline ChildResult Run(const std::vector<std::string>& args,
-                       const std::function<void()>& inChild = nullptr) {
+inline ChildResult RunChild(const std::vector<std::string>& args,
+                            const std::function<void()>& inChild = nullptr) {
   Child c = Spawn(args, inChild);
   if (c.pid < 0) return {};
   return Finish(c);
@@ -281,6 +300,7 @@ struct Scenario {
   fs::path dir;
   std::string script;
   double maxTime = 120;
+  bool trace = true;
   std::vector<std::string> extra;
 
   fs::path ScriptPath() const { return dir.parent_path() / (dir.filename().string() + ".script"); }
@@ -290,13 +310,18 @@ struct Scenario {
     WriteBytes(ScriptPath(), script);
     std::ostringstream t;
     t << maxTime;
-    std::vector<std::string> args = {"--headless",         "--data-dir",          dir.string(),
-                                     "--script",           ScriptPath().string(), "--trace",
-                                     TracePath().string(), "--max-time",          t.str()};
+    std::vector<std::string> args = {"--headless",          "--data-dir", dir.string(), "--script",
+                                     ScriptPath().string(), "--max-time", t.str()};
+    if (trace) {
+      std::error_code ec;
+      fs::remove(TracePath(), ec);
+      args.push_back("--trace");
+      args.push_back(TracePath().string());
+    }
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   }
-  ChildResult Run() const { return scenarios::Run(Args()); }
+  ChildResult Run() const { return RunChild(Args()); }
   std::vector<TraceLine> Trace() const { return ReadTrace(TracePath()); }
 };
 
@@ -308,6 +333,30 @@ inline std::string MouseStart(bool easy) {
   if (easy) s += "300 mouse-move 120 0\n";
   s += "500 click\n3000 click\n";
   return s;
+}
+
+// Level 1 completed (50 points: the bonus, and less than 100 pixels scrolled),
+// then given up with Esc on the result screen; the menu is left with Esc.
+inline std::string GameOf50Points(const std::string& nameKeys) {
+  return MouseStart(false) + "5000 key Esc\n" + nameKeys + "7500 key Esc\n";
+}
+
+// Five old rows; `rank` - 1 of them at or above 50 points (the lowest of
+// those exactly 50: equal scores rank below), the rest below 50.
+inline std::vector<Row> OldRowsFor(int rank) {
+  std::vector<Row> rows;
+  for (int e = 1; e <= 5; ++e) {
+    int score = e < rank ? 50 + 10 * (rank - 1 - e) : 49 - 10 * (e - rank);
+    rows.push_back({"Platz" + std::to_string(e), static_cast<std::uint16_t>(score)});
+  }
+  return rows;
+}
+
+// The old rows with a new one at `rank` and the last dropped.
+inline std::vector<Row> WithEntry(std::vector<Row> rows, int rank, const Row& entry) {
+  rows.insert(rows.begin() + (rank - 1), entry);
+  rows.pop_back();
+  return rows;
 }
 
 }  // namespace scenarios

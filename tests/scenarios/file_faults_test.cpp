@@ -1,0 +1,236 @@
+// l.dat when things go wrong: a file that may not be written, a full disk, a
+// program stopped or killed at any moment, and two copies writing at once.
+// l.dat is always a complete table, the old one or a new one.
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "scenario_support.h"
+
+namespace scenarios {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr int kCannotDropPrivileges = 77;
+
+const std::vector<std::string> kLevelFiles = {"lev1.lev", "lev2.lev", "lev3.lev",
+                                              "lev4.lev", "lev5.lev", "lev6.lev"};
+
+std::vector<std::string> LevelFilesAnd(const std::string& name) {
+  std::vector<std::string> names = kLevelFiles;
+  names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// "Runtime error NNN at SSSS:OOOO." and nothing else on the console.
+void ExpectFatalReport(const ChildResult& r, int code) {
+  char head[32];
+  std::snprintf(head, sizeof head, "Runtime error %03d at ", code);
+  EXPECT_TRUE(
+      std::regex_match(r.out, std::regex(std::string(head) + "[0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+      << r.out;
+  EXPECT_EQ(r.code, code) << r.err;
+}
+
+const std::string kNameKeys = "5500 type Neu\n6500 key Enter\n";
+
+// Played as a user who may read the directory but not write l.dat.
+TEST(FileFault, ReadOnlyTableEndsWithAccessDeniedAndStaysAsItWas) {
+  Scenario s{DataDir("read_only")};
+  s.script = GameOf50Points(kNameKeys);
+  std::string old = TableBytes(OldRowsFor(1));
+  fs::path table = s.dir / "l.dat";
+  WriteBytes(table, old);
+  bool root = geteuid() == 0;
+  // The directory and the level files are the player's; l.dat is read-only.
+  chmod(s.dir.c_str(), 0777);
+  for (const std::string& f : kLevelFiles) chmod((s.dir / f).c_str(), 0666);
+  chmod(table.c_str(), 0444);
+  if (root) {
+    chmod(s.ScriptPath().c_str(), 0644);
+    ASSERT_EQ(chown(table.c_str(), kNobody, kNobody), 0);
+  }
+  s.trace = false;  // nobody may not write beside the directory
+  std::vector<std::string> args = s.Args();
+  chmod(s.ScriptPath().c_str(), 0644);
+
+  ChildResult r = RunChild(args, [root] {
+    if (!root) return;
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+      _exit(kCannotDropPrivileges);
+    }
+  });
+  if (r.code == kCannotDropPrivileges) GTEST_SKIP() << "cannot run as an unprivileged user";
+  if (r.code == 0 && r.out.empty()) GTEST_SKIP() << "l.dat could be written after all";
+  ExpectFatalReport(r, 5);
+  EXPECT_EQ(ReadBytes(table), old);
+  struct stat st {};
+  ASSERT_EQ(stat(table.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  // No copy of the table is left beside it.
+  EXPECT_EQ(FilesIn(s.dir), LevelFilesAnd("l.dat"));
+}
+
+// A disk with room for nothing more: the write fails, the old table stays.
+TEST(FileFault, FullDiskEndsWithDiskWriteErrorAndKeepsTheTable) {
+  Scenario s{FreshDir("full_disk")};
+  fs::path levels = DataDir("full_disk_levels");
+  if (mount("tmpfs", s.dir.c_str(), "tmpfs", 0, "size=8k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
+  }
+  struct Unmount {
+    const fs::path& dir;
+    ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{s.dir};
+  // Short links take no block of their own: the table's block and a filler
+  // use up the disk.
+  for (const std::string& f : kLevelFiles) fs::create_symlink(levels / f, s.dir / f);
+  std::string old = TableBytes(OldRowsFor(1));
+  WriteBytes(s.dir / "l.dat", old);
+  {
+    int fd = open((s.dir / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    char block[512] = {};
+    while (write(fd, block, sizeof block) > 0) {
+    }
+    close(fd);
+  }
+  s.script = GameOf50Points(kNameKeys);
+  ChildResult r = s.Run();
+  ExpectFatalReport(r, 101);
+  EXPECT_EQ(ReadBytes(s.dir / "l.dat"), old);
+  std::vector<std::string> names = LevelFilesAnd("filler");
+  names.push_back("l.dat");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(FilesIn(s.dir), names);
+}
+
+// Files may grow to 30 bytes only: the new table breaks off halfway.
+TEST(FileFault, FileSizeLimitEndsWithDiskWriteErrorAndKeepsTheTable) {
+  Scenario s{DataDir("size_limit")};
+  std::string old = TableBytes(OldRowsFor(1));
+  WriteBytes(s.dir / "l.dat", old);
+  s.script = GameOf50Points(kNameKeys);
+  s.trace = false;  // the trace is a file as well
+  ChildResult r = RunChild(s.Args(), [] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{30, 30};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  ExpectFatalReport(r, 101);
+  EXPECT_EQ(ReadBytes(s.dir / "l.dat"), old);
+  EXPECT_EQ(FilesIn(s.dir), LevelFilesAnd("l.dat"));
+}
+
+// Stopped by the time limit at moments before, during and after the name
+// entry and the write: l.dat is the old table until the name is complete,
+// the new one after, and nothing else is left in the directory.
+TEST(Interrupted, StoppedAtTheTimeLimitLeavesOldOrNewTable) {
+  std::string old = TableBytes(OldRowsFor(1));
+  std::string fresh = TableBytes(WithEntry(OldRowsFor(1), 1, {"Neu", 50}));
+  for (double t : {5.0, 5.55, 6.0, 6.45, 6.5, 6.51, 6.55, 6.6, 7.0, 8.0, 9.0}) {
+    SCOPED_TRACE(t);
+    Scenario s{DataDir("stopped")};
+    WriteBytes(s.dir / "l.dat", old);
+    s.script = GameOf50Points(kNameKeys);
+    s.maxTime = t;
+    ChildResult r = s.Run();
+    std::string now = ReadBytes(s.dir / "l.dat");
+    EXPECT_TRUE(now == old || now == fresh);
+    if (t < 6.5) {
+      EXPECT_EQ(now, old);
+    }
+    if (t >= 7.0) {
+      EXPECT_EQ(now, fresh);
+    }
+    EXPECT_TRUE(r.code == 124 || r.code == 0) << r.code << r.err;
+    EXPECT_EQ(FilesIn(s.dir), LevelFilesAnd("l.dat"));
+  }
+}
+
+// Killed outright at moments spread over a whole run: l.dat is never missing
+// and never partial.
+TEST(Interrupted, KilledAtAnyMomentLeavesOldOrNewTable) {
+  std::string old = TableBytes(OldRowsFor(1));
+  std::string fresh = TableBytes(WithEntry(OldRowsFor(1), 1, {"Neu", 50}));
+  Scenario s{DataDir("killed")};
+  s.script = GameOf50Points(kNameKeys);
+  s.trace = false;
+
+  // How long one run takes on this machine, to spread the kills over it.
+  WriteBytes(s.dir / "l.dat", old);
+  auto start = std::chrono::steady_clock::now();
+  ChildResult whole = s.Run();
+  auto span = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(whole.code, 0) << whole.err;
+  ASSERT_EQ(ReadBytes(s.dir / "l.dat"), fresh);
+
+  int olds = 0, news = 0;
+  constexpr int kKills = 40;
+  for (int k = 0; k < kKills; ++k) {
+    WriteBytes(s.dir / "l.dat", old);
+    Child c = Spawn(s.Args());
+    ASSERT_GT(c.pid, 0);
+    std::this_thread::sleep_for(span * k / kKills);
+    kill(c.pid, SIGKILL);
+    Finish(c);
+    std::string now = ReadBytes(s.dir / "l.dat");
+    ASSERT_TRUE(now == old || now == fresh) << "kill " << k << ": " << now.size() << " bytes";
+    (now == old ? olds : news)++;
+    // A copy cut off by the kill may stay; the next run is not disturbed by it.
+    for (const std::string& f : FilesIn(s.dir)) {
+      if (f.rfind("l.dat", 0) == 0 && f != "l.dat") fs::remove(s.dir / f);
+    }
+  }
+  EXPECT_GT(olds, 0);
+}
+
+// Two copies of the game on one directory at the same moment, each typing
+// its own name: both end normally, and l.dat is the table one of them wrote.
+TEST(Concurrent, TwoCopiesLeaveOneCompleteTable) {
+  std::vector<Row> old = OldRowsFor(1);
+  Row anna{"Anna", 50}, bernd{"Bernd", 50};
+  std::set<std::string> possible = {TableBytes(WithEntry(old, 1, anna)),
+                                    TableBytes(WithEntry(old, 1, bernd)),
+                                    TableBytes(WithEntry(WithEntry(old, 1, anna), 2, bernd)),
+                                    TableBytes(WithEntry(WithEntry(old, 1, bernd), 2, anna))};
+  fs::path dir = DataDir("concurrent");
+  Scenario a{dir}, b{dir};
+  a.script = GameOf50Points("5500 type Anna\n6500 key Enter\n");
+  b.script = GameOf50Points("5500 type Bernd\n6500 key Enter\n");
+  a.trace = b.trace = false;
+  WriteBytes(a.ScriptPath(), a.script);
+  std::vector<std::string> argsA = a.Args();
+  fs::path scriptB = dir.parent_path() / "concurrent_b.script";
+  WriteBytes(scriptB, b.script);
+  std::vector<std::string> argsB = argsA;
+  for (std::string& arg : argsB) {
+    if (arg == a.ScriptPath().string()) arg = scriptB.string();
+  }
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    WriteBytes(dir / "l.dat", TableBytes(old));
+    Child ca = Spawn(argsA);
+    Child cb = Spawn(argsB);
+    ChildResult ra = Finish(ca);
+    ChildResult rb = Finish(cb);
+    EXPECT_EQ(ra.code, 0) << ra.out << ra.err;
+    EXPECT_EQ(rb.code, 0) << rb.out << rb.err;
+    EXPECT_EQ(ra.out + rb.out, "");
+    EXPECT_EQ(possible.count(ReadBytes(dir / "l.dat")), 1u);
+    EXPECT_EQ(FilesIn(dir), LevelFilesAnd("l.dat"));
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace
+}  // namespace scenarios
