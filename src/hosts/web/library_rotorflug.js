@@ -1,0 +1,61 @@
+// The web host's calls into the page (page_bridge.h): each one turns the
+// host's memory into JavaScript values and hands them to Module.page, the
+// object page.js sets up before the program starts.
+mergeInto(LibraryManager.library, {
+  rf_take_event: function (ints, reals, name, nameSize) {
+    var e = Module.page.takeEvent();
+    if (!e) return 0;
+    HEAP32[ints >> 2] = e.a | 0;
+    HEAP32[(ints >> 2) + 1] = e.b | 0;
+    HEAPF64[reals >> 3] = e.x || 0;
+    HEAPF64[(reals >> 3) + 1] = e.y || 0;
+    stringToUTF8(e.name || '', name, nameSize);
+    return e.kind;
+  },
+  rf_gamepad: function (axis, state) {
+    var pad = Module.page.gamepad();
+    if (!pad) return 0;
+    HEAPF64[axis >> 3] = pad.x;
+    HEAP32[state >> 2] = pad.state;
+    return 1;
+  },
+  rf_present: function (rgba) {
+    Module.page.present(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
+  },
+  rf_capture: function (name) {
+    Module.page.capture(UTF8ToString(name));
+  },
+  rf_video_mode: function (graphics) {
+    Module.page.videoMode(graphics !== 0);
+  },
+  rf_console: function (text) {
+    Module.page.consoleText(UTF8ToString(text));
+  },
+  rf_trace: function (line) {
+    Module.page.trace(UTF8ToString(line));
+  },
+  rf_audio_push: function (samples, count) {
+    return Module.page.audioPush(HEAP16.subarray(samples >> 1, (samples >> 1) + count)) ? 1 : 0;
+  },
+  rf_storage_get: function (key, buffer, size) {
+    var bytes = Module.page.storageGet(UTF8ToString(key));
+    if (!bytes || bytes.length > size) return -1;
+    HEAPU8.set(bytes, buffer);
+    return bytes.length;
+  },
+  rf_storage_put: function (key, data, size) {
+    Module.page.storagePut(UTF8ToString(key), HEAPU8.slice(data, data + size));
+  },
+  rf_script_text__deps: ['malloc'],
+  rf_script_text: function () {
+    var text = Module.page.scriptText;
+    if (typeof text !== 'string') return 0;
+    var size = lengthBytesUTF8(text) + 1;
+    var p = _malloc(size);
+    stringToUTF8(text, p, size);
+    return p;
+  },
+  rf_finished: function (code) {
+    Module.page.finished(code);
+  },
+});

@@ -1,0 +1,53 @@
+// Rotorflug in the browser: the game on the emulated PC, with the page as its
+// host. The level files are built into the page's file system at /data, the
+// program's own directory; l.dat is kept there too and saved by the host.
+#include <cstdlib>
+#include <string>
+
+#include "core/game_state.h"
+#include "hosts/headless/script.h"
+#include "hosts/web/page_bridge.h"
+#include "hosts/web/web_host.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace {
+
+constexpr char kDataDir[] = "/data/";
+
+}  // namespace
+
+int main() {
+  web::WebHost host(std::string(kDataDir) + "l.dat");
+  host.RestoreSavedFile();
+
+  headless::Script script;
+  if (char* text = rf_script_text()) {
+    std::string error;
+    bool ok = headless::ParseScript(text, "script", script, error);
+    std::free(text);
+    if (!ok) {
+      rf_console(("rotorflug: " + error + "\n").c_str());
+      rf_finished(2);
+      return 2;
+    }
+  }
+
+  platform::MachineConfig config;
+  config.programPath = std::string(kDataDir) + "rotorflug";
+  platform::Machine machine(config);
+  machine.SetHost(&host);
+  host.UseScript(script, machine);
+
+  pc::Attach(&machine);
+  int code = 0;
+  try {
+    RunGame();
+  } catch (const platform::ProgramEnd& end) {
+    code = end.code;
+  }
+  machine.Trace("\"event\":\"exit\",\"code\":" + std::to_string(code));
+  host.Finish(machine, code);
+  pc::Attach(nullptr);
+  return code;
+}

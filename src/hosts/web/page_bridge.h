@@ -1,0 +1,50 @@
+// What the page's script (library_rotorflug.js, page.js) does for the web
+// host: the canvas, the sound, the queue of the player's input, the browser's
+// storage. Implemented in JavaScript.
+#pragma once
+
+#include <cstdint>
+
+namespace web {
+
+// Kinds of the input the page queues (rf_take_event).
+enum class PageEvent : std::int32_t {
+  kNone = 0,
+  kKeyName = 1,      // name: a PC key by name ("Esc", "Enter", "F1", ...)
+  kCharacter = 2,    // ints[0]: the Unicode character typed
+  kStickKey = 3,     // ints[0]: -1 left, 1 right; ints[1]: down
+  kButtonKey = 4,    // ints[0]: joystick button 1 or 2; ints[1]: down
+  kMouseMove = 5,    // reals[0], reals[1]: movement in pixels
+  kMouseButton = 6,  // ints[0]: 0 left, 1 right; ints[1]: down
+  kReleaseAll = 7,   // the page lost the focus: every key held is let go
+};
+
+// Gamepad state bits (rf_gamepad).
+constexpr std::int32_t kPadButton1 = 1;
+constexpr std::int32_t kPadButton2 = 2;
+constexpr std::int32_t kPadLeft = 4;
+constexpr std::int32_t kPadRight = 8;
+
+}  // namespace web
+
+extern "C" {
+// The next queued input event: its kind (kNone when the queue is empty).
+std::int32_t rf_take_event(std::int32_t* ints, double* reals, char* name, std::int32_t nameSize);
+// The first gamepad: 1 when one is connected, its X axis and state bits.
+std::int32_t rf_gamepad(double* axis, std::int32_t* state);
+// 320 x 200 RGBA pixels onto the canvas.
+void rf_present(const std::uint8_t* rgba);
+// The canvas as it shows now, kept by the page under `name` (screenshots).
+void rf_capture(const char* name);
+void rf_video_mode(std::int32_t graphics);
+void rf_console(const char* utf8);
+void rf_trace(const char* line);
+// Samples at 44100 Hz for the speaker; 0 when the page's sound is not running (dropped).
+std::int32_t rf_audio_push(const std::int16_t* samples, std::int32_t count);
+// The browser's storage: the bytes kept under `key` (their length, -1 for none).
+std::int32_t rf_storage_get(const char* key, std::uint8_t* buffer, std::int32_t size);
+void rf_storage_put(const char* key, const std::uint8_t* data, std::int32_t size);
+// A script handed to the page (malloc'd UTF-8, the caller frees it), or null.
+char* rf_script_text();
+void rf_finished(std::int32_t code);
+}

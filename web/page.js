@@ -1,0 +1,395 @@
+// The page around the game: the canvas, the text console, the sound, the
+// player's input and the browser's storage, for the web host (web_host.cpp)
+// through library_rotorflug.js. It also keeps what a test or a curious player
+// may want to look at in window.rotorflug: the game's trace (without its
+// frame lines), screenshots taken by a script, and the exit code.
+//
+// A script (the format of --script) given as ?script=FILE is replayed exactly
+// at its virtual times; the player's input waits until its last event.
+'use strict';
+
+(function () {
+  const kWidth = 320;
+  const kHeight = 200;
+  const kRate = 44100;
+  const kStoragePrefix = 'rotorflug/';
+
+  const stage = document.getElementById('stage');
+  const canvas = document.getElementById('screen');
+  const consoleView = document.getElementById('console');
+  const status = document.getElementById('status');
+  const fullscreenButton = document.getElementById('fullscreen');
+
+  const rotorflug = {trace: [], lastFrame: null, screenshots: {}, exitCode: null, error: null};
+  window.rotorflug = rotorflug;
+
+  // ---------------------------------------------------------------- picture
+
+  // The picture is drawn at 320 x 200 and enlarged by whole pixels into the
+  // canvas; the browser fits that to the 4:3 box, smoothing only the last
+  // fraction of a pixel, so the pixels stay sharp and even.
+  const source = document.createElement('canvas');
+  source.width = kWidth;
+  source.height = kHeight;
+  const sourceContext = source.getContext('2d');
+  const picture = sourceContext.createImageData(kWidth, kHeight);
+  const context = canvas.getContext('2d', {alpha: false});
+  let scale = 1;
+
+  function fit() {
+    let w = stage.clientWidth;
+    let h = Math.floor((w * 3) / 4);
+    if (h > stage.clientHeight) {
+      h = stage.clientHeight;
+      w = Math.floor((h * 4) / 3);
+    }
+    canvas.style.width = w + 'px';
+    canvas.style.height = h + 'px';
+    const k = Math.max(1, Math.floor((w * (window.devicePixelRatio || 1)) / kWidth));
+    if (k !== scale || canvas.width !== kWidth * k) {
+      scale = k;
+      canvas.width = kWidth * k;
+      canvas.height = kHeight * k;
+      draw();
+    }
+  }
+
+  function draw() {
+    context.imageSmoothingEnabled = false;
+    context.drawImage(source, 0, 0, canvas.width, canvas.height);
+  }
+
+  function present(rgba) {
+    picture.data.set(rgba);
+    sourceContext.putImageData(picture, 0, 0);
+    draw();
+  }
+
+  // The canvas as shown, one RGB triple for each of the 320 x 200 pixels.
+  function capture(name) {
+    const shown = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    const rgb = new Uint8Array(kWidth * kHeight * 3);
+    const half = Math.floor(scale / 2);
+    for (let y = 0; y < kHeight; ++y) {
+      for (let x = 0; x < kWidth; ++x) {
+        const from = ((y * scale + half) * canvas.width + x * scale + half) * 4;
+        const to = (y * kWidth + x) * 3;
+        rgb[to] = shown[from];
+        rgb[to + 1] = shown[from + 1];
+        rgb[to + 2] = shown[from + 2];
+      }
+    }
+    rotorflug.screenshots[name] = rgb;
+  }
+
+  function videoMode(graphics) {
+    canvas.hidden = !graphics;
+    consoleView.hidden = graphics;
+    if (graphics) fit();
+    else if (document.pointerLockElement) document.exitPointerLock();
+  }
+
+  function consoleText(text) {
+    consoleView.textContent += text;
+  }
+
+  window.addEventListener('resize', fit);
+  document.addEventListener('fullscreenchange', fit);
+  fullscreenButton.addEventListener('click', () => {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
+    fullscreenButton.blur();
+  });
+
+  // ---------------------------------------------------------------- sound
+
+  // Web Audio may only start with a click or a key; until then the host's
+  // samples are dropped. An AudioWorklet plays them; without one (an insecure
+  // page), short buffers are scheduled back to back.
+  let audio = null;
+  let speaker = null;
+  let nextStart = 0;
+
+  function startSound() {
+    if (audio) {
+      if (audio.state === 'suspended') audio.resume().catch(() => {});
+      return;
+    }
+    const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextClass) return;
+    try {
+      audio = new AudioContextClass({sampleRate: kRate, latencyHint: 'interactive'});
+    } catch (e) {
+      return;
+    }
+    if (audio.audioWorklet) {
+      audio.audioWorklet
+        .addModule('sound-worklet.js')
+        .then(() => {
+          speaker = new AudioWorkletNode(audio, 'pc-speaker', {
+            numberOfInputs: 0,
+            outputChannelCount: [1],
+          });
+          speaker.connect(audio.destination);
+        })
+        .catch(() => {
+          speaker = 'buffers';
+        });
+    } else {
+      speaker = 'buffers';
+    }
+    audio.resume().catch(() => {});
+  }
+
+  function audioPush(samples) {
+    if (!audio || !speaker || audio.state !== 'running') return false;
+    const f = new Float32Array(samples.length);
+    for (let i = 0; i < samples.length; ++i) f[i] = samples[i] / 32768;
+    if (speaker !== 'buffers') {
+      speaker.port.postMessage(f, [f.buffer]);
+      return true;
+    }
+    const now = audio.currentTime;
+    if (nextStart < now + 0.005) nextStart = now + 0.03;
+    if (nextStart > now + 0.15) return true; // far ahead after a stall: let it catch up
+    const buffer = audio.createBuffer(1, f.length, kRate);
+    buffer.copyToChannel(f, 0);
+    const node = audio.createBufferSource();
+    node.buffer = buffer;
+    node.connect(audio.destination);
+    node.start(nextStart);
+    nextStart += f.length / kRate;
+    return true;
+  }
+
+  // ---------------------------------------------------------------- input
+
+  const events = [];
+  let finished = false;
+
+  function push(e) {
+    if (!finished) events.push(e);
+  }
+
+  // PC keys by the browser's key names; F5, F11 and F12 stay the browser's.
+  const namedKeys = {
+    Escape: 'Esc',
+    Enter: 'Enter',
+    Backspace: 'Backspace',
+    Tab: 'Tab',
+    ArrowUp: 'Up',
+    ArrowDown: 'Down',
+    ArrowLeft: 'Left',
+    ArrowRight: 'Right',
+    Home: 'Home',
+    End: 'End',
+    PageUp: 'PgUp',
+    PageDown: 'PgDn',
+    Insert: 'Ins',
+    Delete: 'Del',
+  };
+  for (const n of [1, 2, 3, 4, 6, 7, 8, 9, 10]) namedKeys['F' + n] = 'F' + n;
+
+  function firstGamepad() {
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (const pad of pads) if (pad && pad.connected) return pad;
+    return null;
+  }
+
+  // Without a gamepad the arrow keys and Ctrl/Alt (the left ones) are the
+  // joystick, as in the desktop host: {kind, a} of the stick or button.
+  function joystickKey(e) {
+    if (e.code === 'ControlLeft') return {kind: 4, a: 1};
+    if (e.code === 'AltLeft') return {kind: 4, a: 2};
+    if (firstGamepad()) return null;
+    if (e.code === 'ArrowLeft') return {kind: 3, a: -1};
+    if (e.code === 'ArrowRight') return {kind: 3, a: 1};
+    return null;
+  }
+
+  window.addEventListener('keydown', (e) => {
+    startSound();
+    if (finished) return;
+    const stick = joystickKey(e);
+    if (stick) {
+      e.preventDefault();
+      if (!e.repeat) push({kind: stick.kind, a: stick.a, b: 1});
+      return;
+    }
+    // Shortcuts of the browser (Ctrl, Alt or the system key with a key) stay
+    // the browser's; AltGr (Ctrl+Alt on some systems) types characters.
+    if (e.metaKey || e.ctrlKey !== e.altKey) return;
+    const name = namedKeys[e.key];
+    if (name) {
+      e.preventDefault();
+      push({kind: 1, name});
+      return;
+    }
+    const chars = Array.from(e.key);
+    if (chars.length === 1) {
+      e.preventDefault();
+      push({kind: 2, a: chars[0].codePointAt(0)});
+    }
+  });
+
+  window.addEventListener('keyup', (e) => {
+    const stick = joystickKey(e);
+    if (stick) {
+      e.preventDefault();
+      push({kind: stick.kind, a: stick.a, b: 0});
+    }
+  });
+
+  window.addEventListener('blur', () => push({kind: 7}));
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) push({kind: 7});
+  });
+
+  // The mouse belongs to the game while the pointer is locked to the canvas.
+  // The page's first click takes it and counts as a click in the game (the
+  // desktop host takes it when its window opens); a later click that takes it
+  // back after it was let go (Esc) is only that.
+  let lockedBefore = false;
+  const buttonsDown = new Set();
+
+  function locked() {
+    return document.pointerLockElement === canvas;
+  }
+
+  canvas.addEventListener('mousedown', (e) => {
+    startSound();
+    e.preventDefault();
+    if (finished) return;
+    if (!locked()) {
+      const request = canvas.requestPointerLock();
+      if (request && request.catch) request.catch(() => {});
+      if (lockedBefore) return;
+    }
+    const which = e.button === 0 ? 0 : e.button === 2 ? 1 : -1;
+    if (which < 0) return;
+    buttonsDown.add(which);
+    push({kind: 6, a: which, b: 1});
+  });
+
+  window.addEventListener('mouseup', (e) => {
+    const which = e.button === 0 ? 0 : e.button === 2 ? 1 : -1;
+    if (!buttonsDown.delete(which)) return;
+    push({kind: 6, a: which, b: 0});
+  });
+
+  document.addEventListener('mousemove', (e) => {
+    if (locked() && (e.movementX || e.movementY)) {
+      push({kind: 5, x: e.movementX, y: e.movementY});
+    }
+  });
+
+  document.addEventListener('pointerlockchange', () => {
+    if (locked()) lockedBefore = true;
+  });
+  document.addEventListener('pointerlockerror', () => {});
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  function gamepad() {
+    const pad = firstGamepad();
+    if (!pad) return null;
+    const pressed = (i) => Boolean(pad.buttons[i] && pad.buttons[i].pressed);
+    let state = 0;
+    if (pressed(0) || pressed(2)) state |= 1;
+    if (pressed(1) || pressed(3)) state |= 2;
+    if (pressed(14)) state |= 4;
+    if (pressed(15)) state |= 8;
+    return {x: pad.axes.length ? pad.axes[0] : 0, state};
+  }
+
+  // ---------------------------------------------------------------- storage
+
+  function storageGet(key) {
+    try {
+      const text = window.localStorage.getItem(kStoragePrefix + key);
+      if (text === null) return null;
+      const binary = atob(text);
+      const bytes = new Uint8Array(binary.length);
+      for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+      return bytes;
+    } catch (e) {
+      return null; // no storage (a private window that refuses it): the table lives as long as the page
+    }
+  }
+
+  function storagePut(key, bytes) {
+    try {
+      let binary = '';
+      for (const b of bytes) binary += String.fromCharCode(b);
+      window.localStorage.setItem(kStoragePrefix + key, btoa(binary));
+    } catch (e) {
+      status.textContent = 'Bestenliste kann nicht gespeichert werden';
+    }
+  }
+
+  // ---------------------------------------------------------------- the run
+
+  function trace(line) {
+    if (line.includes('"event":"frame"')) {
+      rotorflug.lastFrame = line;
+    } else {
+      rotorflug.trace.push(line);
+    }
+  }
+
+  function finishedRun(code) {
+    finished = true;
+    rotorflug.exitCode = code;
+    events.length = 0;
+    if (document.pointerLockElement) document.exitPointerLock();
+    videoMode(false);
+    status.textContent = 'Das Spiel ist zu Ende. Neu laden, um wieder zu spielen.';
+  }
+
+  const page = {
+    takeEvent: () => events.shift() || null,
+    gamepad,
+    present,
+    capture,
+    videoMode,
+    consoleText,
+    trace,
+    audioPush,
+    storageGet,
+    storagePut,
+    scriptText: null,
+    finished: finishedRun,
+  };
+
+  window.Module = {
+    page,
+    print: (text) => consoleText(text + '\n'),
+    printErr: (text) => console.warn(text),
+    onAbort: (what) => {
+      rotorflug.error = String(what);
+      status.textContent = 'Fehler: ' + what;
+    },
+  };
+
+  function start() {
+    status.textContent = '';
+    const program = document.createElement('script');
+    program.src = 'rotorflug.js';
+    document.body.appendChild(program);
+  }
+
+  const scriptName = new URLSearchParams(window.location.search).get('script');
+  if (scriptName) {
+    fetch(scriptName)
+      .then((r) => (r.ok ? r.text() : Promise.reject(new Error(r.status + ' ' + r.statusText))))
+      .then((text) => {
+        page.scriptText = text;
+        start();
+      })
+      .catch((e) => {
+        rotorflug.error = 'script ' + scriptName + ': ' + e.message;
+        status.textContent = 'Skript ' + scriptName + ' nicht lesbar: ' + e.message;
+      });
+  } else {
+    start();
+  }
+})();
