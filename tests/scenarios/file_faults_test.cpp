@@ -70,7 +70,6 @@ TEST(FileFault, ReadOnlyTableEndsWithAccessDeniedAndStaysAsItWas) {
     }
   });
   if (r.code == kCannotDropPrivileges) GTEST_SKIP() << "cannot run as an unprivileged user";
-  if (r.code == 0 && r.out.empty()) GTEST_SKIP() << "l.dat could be written after all";
   ExpectFatalReport(r, 5);
   EXPECT_EQ(ReadBytes(table), old);
   struct stat st {};
