@@ -1,7 +1,10 @@
 #include "desktop_host.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <thread>
 
 #include "platform/input.h"
 #include "platform/machine.h"
@@ -12,11 +15,25 @@ namespace desktop {
 namespace {
 
 using platform::InputEvent;
+using platform::kMillisecond;
 using platform::Machine;
 using platform::Nanos;
 
-constexpr Nanos kMaxLag = 250 * platform::kMillisecond;    // behind real time by more: skip it
-constexpr Nanos kSoundLead = 30 * platform::kMillisecond;  // sound queued ahead of the picture
+constexpr int kWidth = platform::kScreenWidth;
+constexpr int kHeight = platform::kScreenHeight;
+
+constexpr Nanos kMaxLag = 250 * kMillisecond;    // behind real time by more: skip it
+constexpr Nanos kIdleSlice = 10 * kMillisecond;  // the longest sleep between two sound feeds
+// Sound: the device plays what is queued, kSoundLead behind the picture. A
+// queue that ran dry (the program was held up) starts again with the lead; one
+// that grew past kSoundMaxQueue (the sound card's clock runs slow) drops the
+// excess.
+constexpr Nanos kSoundLead = 20 * kMillisecond;
+constexpr Nanos kSoundMaxQueue = 60 * kMillisecond;
+constexpr int kSoundDeviceSamples = 256;  // 5.8 ms a buffer at 44100 Hz
+// A mickey is one step of a DOS mouse cursor over a 640-pixel-wide screen at the
+// driver's standard ratio: a sweep across the picture is 640 mickeys, however big.
+constexpr double kMickeysAcrossPicture = 640.0;
 constexpr double kStickDeadZone = 0.12;
 
 // The PC key a special key of the keyboard gives, by name; nothing for other keys.
@@ -71,7 +88,7 @@ const char* PcKeyName(SDL_Keycode key) {
       return "F9";
     case SDLK_F10:
       return "F10";
-    case SDLK_F12:
+    case SDLK_F12:  // F11 switches full screen
       return "F12";
     default:
       return nullptr;
@@ -92,12 +109,67 @@ char32_t NextCodePoint(const unsigned char*& p) {
   return cp;
 }
 
+// True for an OpenGL renderer whose driver rasterises on the processor.
+bool DrawsWithCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  auto name = reinterpret_cast<const char*>(getString(kGlRenderer));
+  if (!name) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+    if (std::strstr(name, soft)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
+SDL_Rect PictureRect(int w, int h, bool integerScale) {
+  int pw = 0, ph = 0;
+  if (integerScale) {
+    // The biggest blocks whose shape is within a tenth of the monitor's; when
+    // none is, the shape nearest to it.
+    const double tolerance = std::log(1.1);
+    int maxKx = std::max(1, w / kWidth), maxKy = std::max(1, h / kHeight);
+    double bestError = 0.0;
+    long bestArea = -1;
+    bool bestOk = false;
+    for (int kx = 1; kx <= maxKx; ++kx) {
+      for (int ky = 1; ky <= maxKy; ++ky) {
+        double aspect = (kWidth * kx) / static_cast<double>(kHeight * ky);
+        double error = std::fabs(std::log(aspect * 3.0 / 4.0));
+        bool ok = error <= tolerance;
+        long area = static_cast<long>(kWidth * kx) * (kHeight * ky);
+        bool better = bestArea < 0 || (ok && !bestOk) || (ok && bestOk && area > bestArea) ||
+                      (!ok && !bestOk &&
+                       (error < bestError - 1e-9 || (error < bestError + 1e-9 && area > bestArea)));
+        if (better) {
+          bestError = error;
+          bestArea = area;
+          bestOk = ok;
+          pw = kWidth * kx;
+          ph = kHeight * ky;
+        }
+      }
+    }
+  } else {
+    pw = w;
+    ph = w * 3 / 4;
+    if (ph > h) {
+      ph = h;
+      pw = h * 4 / 3;
+    }
+  }
+  return SDL_Rect{(w - pw) / 2, (h - ph) / 2, pw, ph};
+}
+
 DesktopHost::DesktopHost(const DesktopOptions& options, std::ostream& console)
-    : options_(options),
-      console_(console),
-      pixels_(platform::kScreenWidth * platform::kScreenHeight) {}
+    : options_(options), console_(console), lut_(256), indices_(kWidth * kHeight) {}
 
 DesktopHost::~DesktopHost() {
   CloseWindow();
@@ -108,6 +180,9 @@ DesktopHost::~DesktopHost() {
 
 bool DesktopHost::Start(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A full-screen game that hides itself when another window takes the focus
+  // loses the player's place; it stays.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("no display available (") + SDL_GetError() +
             "); use --headless to run without a window";
@@ -122,15 +197,14 @@ bool DesktopHost::Start(std::string& error) {
     SDL_Quit();
     return false;
   }
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-    // Without controller support the arrow keys are the stick.
-  }
+  // Without controller support the arrow keys are the stick.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (!options_.mute && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{}, have{};
     want.freq = sound_.sampleRate();
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 512;  // about 12 ms a buffer
+    want.samples = kSoundDeviceSamples;
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (audio_) SDL_PauseAudioDevice(audio_, 0);
   }
@@ -145,20 +219,26 @@ Nanos DesktopHost::RealNow() const {
          baseShift_;
 }
 
+void DesktopHost::Sleep(Nanos wait) {
+  if (wait <= 0) return;
+  if (wait >= 2 * kMillisecond) {
+    // Wakes early for input; the caller looks at the clock again.
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(wait / kMillisecond) - 1);
+  } else {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+  }
+}
+
 void DesktopHost::HoldTo(Machine& machine, Nanos time) {
+  if (time <= caughtUp_) return;  // retraces passed in a wait that real time has seen through
   Nanos real = RealNow();
   if (real - time > kMaxLag) {
     baseShift_ += real - time;  // the machine fell behind (a busy host): do not race to catch up
     return;
   }
-  while (time > real) {
-    Nanos wait = time - real;
-    if (wait > 2 * platform::kMillisecond) {
-      SDL_WaitEventTimeout(nullptr, static_cast<int>(wait / platform::kMillisecond) - 1);
-      if (PumpEvents(machine, machine.Now())) return;
-    } else {
-      SDL_Delay(0);
-    }
+  while (time > real && !quit_) {
+    Sleep(time - real);
+    PumpEvents(machine, time);
     real = RealNow();
   }
 }
@@ -168,56 +248,99 @@ void DesktopHost::OnRetrace(Machine& machine, Nanos time) {
   HoldTo(machine, time);
   PumpEvents(machine, time);
   FeedSound(machine);
-  if (window_) Present(machine);
-}
-
-Nanos DesktopHost::Idle(Machine& machine, Nanos until) {
-  // Sleep until real time reaches `until`, waking for input.
-  for (;;) {
-    FeedSound(machine);
-    Nanos real = RealNow();
-    Nanos at = std::clamp(real, machine.Now(), until);
-    if (PumpEvents(machine, at)) return at;
-    if (real >= until) return until;
-    Nanos wait = std::min<Nanos>(until - real, 10 * platform::kMillisecond);
-    SDL_WaitEventTimeout(nullptr,
-                         std::max<int>(1, static_cast<int>(wait / platform::kMillisecond)));
+  if (!renderer_) return;
+  if (!UpdatePicture(machine) && !stale_) return;  // the same picture is on the screen
+  // The display refreshes at its own rate: with a synchronised present, a
+  // picture goes out only when the next retrace would miss the next refresh,
+  // so each refresh shows the newest picture and the present waits less than
+  // a retrace.
+  Nanos untilNext = platform::RetraceStart(machine.RetraceCount()) - time;
+  Nanos now = RealNow();
+  if (!vsync_ || lastPresent_ < 0 || now + untilNext > lastPresent_ + refresh_ - kMillisecond ||
+      now < lastPresent_) {
+    Present();
+    lastPresent_ = RealNow();
   }
 }
 
+Nanos DesktopHost::Idle(Machine& machine, Nanos until) {
+  // Sleep until real time reaches `until`, waking for input. Input goes in
+  // just after the machine's present moment, never at it, so that the PC meets
+  // it exactly as it meets an event of a script: the replay of a recording
+  // takes the same path. The window is kept drawn meanwhile.
+  for (;;) {
+    FeedSound(machine);
+    Nanos real = RealNow();
+    Nanos at = std::clamp(real, machine.Now() + 1, until);
+    if (PumpEvents(machine, at) || quit_) return caughtUp_ = at;
+    if (real >= until) return caughtUp_ = until;
+    if (stale_ && renderer_) Present();
+    Sleep(std::min(until - real, kIdleSlice));
+  }
+}
+
+void DesktopHost::Queue(Machine& machine, const InputEvent& event) {
+  machine.QueueInput(event);
+  queued_ = true;
+}
+
 bool DesktopHost::PumpEvents(Machine& machine, Nanos at) {
-  bool queued = false;
+  queued_ = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
+        quit_ = true;
         machine.RequestQuit();
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) machine.RequestQuit();
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Grab(true);
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Grab(false);
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            quit_ = true;
+            machine.RequestQuit();
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            Grab(true);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            Grab(false);
+            // Keys let go elsewhere never come back up here.
+            keyLeft_ = keyRight_ = false;
+            keyButtons_[1] = keyButtons_[2] = false;
+            UpdateStick(machine, at);
+            UpdateButton(machine, 1, at);
+            UpdateButton(machine, 2, at);
+            break;
+          case SDL_WINDOWEVENT_MOVED:
+          case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            ReadRefreshRate();
+            stale_ = true;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESTORED:
+            stale_ = true;
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        stale_ = true;
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        CreateTextures();
+        stale_ = true;
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
-        HandleKey(machine, e.key, at, queued);
+        HandleKey(machine, e.key, at);
         break;
       case SDL_TEXTINPUT:
-        HandleText(machine, e.text.text, at, queued);
+        HandleText(machine, e.text.text, at);
         break;
       case SDL_MOUSEMOTION:
-        if (grabbed_) {
-          mouseRemainderX_ += e.motion.xrel;
-          mouseRemainderY_ += e.motion.yrel;
-          auto dx = static_cast<std::int32_t>(mouseRemainderX_);
-          auto dy = static_cast<std::int32_t>(mouseRemainderY_);
-          mouseRemainderX_ -= dx;
-          mouseRemainderY_ -= dy;
-          if (dx || dy) {
-            machine.QueueInput(InputEvent::MouseMove(at, dx, dy));
-            queued = true;
-          }
-        }
+        HandleMouseMotion(machine, e.motion, at);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
@@ -230,55 +353,55 @@ bool DesktopHost::PumpEvents(Machine& machine, Nanos at) {
                     : e.button.button == SDL_BUTTON_RIGHT ? 1
                                                           : -1;
         if (which >= 0) {
-          machine.QueueInput(InputEvent::MouseButton(at, static_cast<std::uint8_t>(which), down));
-          queued = true;
+          Queue(machine, InputEvent::MouseButton(at, static_cast<std::uint8_t>(which), down));
         }
         break;
       }
       case SDL_CONTROLLERDEVICEADDED:
-        if (!controller_) controller_ = SDL_GameControllerOpen(e.cdevice.which);
-        UpdateKeyStick(machine, at, queued);
-        break;
-      case SDL_CONTROLLERDEVICEREMOVED:
-        if (controller_ &&
-            SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller_)) == e.cdevice.which) {
-          SDL_GameControllerClose(controller_);
-          controller_ = nullptr;
-          padAxis_ = 0.0;
-          UpdateKeyStick(machine, at, queued);
-          for (int b = 1; b <= 2; ++b) SetButton(machine, b, false, at, queued);
+        if (!controller_) {
+          OpenController(e.cdevice.which);
+          UpdateStick(machine, at);
+          UpdateButton(machine, 1, at);
+          UpdateButton(machine, 2, at);
         }
         break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        if (controller_ && e.cdevice.which == controllerId_) CloseController(machine, at);
+        break;
       case SDL_CONTROLLERAXISMOTION:
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+        if (controller_ && e.caxis.which == controllerId_ &&
+            e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
           double v = e.caxis.value / 32767.0;
           double m =
               std::fabs(v) < kStickDeadZone
                   ? 0.0
                   : std::copysign((std::fabs(v) - kStickDeadZone) / (1.0 - kStickDeadZone), v);
           padAxis_ = std::clamp(m, -1.0, 1.0);
-          UpdateKeyStick(machine, at, queued);
+          UpdateStick(machine, at);
         }
         break;
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP: {
+        if (!controller_ || e.cbutton.which != controllerId_) break;
         bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
         switch (e.cbutton.button) {
           case SDL_CONTROLLER_BUTTON_A:
           case SDL_CONTROLLER_BUTTON_X:
-            SetButton(machine, 1, down, at, queued);
+            padButtons_[1] = down;
+            UpdateButton(machine, 1, at);
             break;
           case SDL_CONTROLLER_BUTTON_B:
           case SDL_CONTROLLER_BUTTON_Y:
-            SetButton(machine, 2, down, at, queued);
+            padButtons_[2] = down;
+            UpdateButton(machine, 2, at);
             break;
           case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            keyLeft_ = down;
-            UpdateKeyStick(machine, at, queued);
+            padLeft_ = down;
+            UpdateStick(machine, at);
             break;
           case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            keyRight_ = down;
-            UpdateKeyStick(machine, at, queued);
+            padRight_ = down;
+            UpdateStick(machine, at);
             break;
           default:
             break;
@@ -289,76 +412,114 @@ bool DesktopHost::PumpEvents(Machine& machine, Nanos at) {
         break;
     }
   }
-  return queued;
+  return queued_;
 }
 
-void DesktopHost::HandleKey(Machine& machine, const SDL_KeyboardEvent& key, Nanos at,
-                            bool& queued) {
+void DesktopHost::HandleKey(Machine& machine, const SDL_KeyboardEvent& key, Nanos at) {
   bool down = key.type == SDL_KEYDOWN;
   SDL_Keycode sym = key.keysym.sym;
-  if (down && !key.repeat &&
-      (sym == SDLK_F11 || (sym == SDLK_RETURN && (key.keysym.mod & KMOD_ALT)))) {
-    ToggleFullscreen();
+  if (sym == SDLK_F11 || (sym == SDLK_RETURN && (key.keysym.mod & KMOD_ALT))) {
+    if (down && !key.repeat) ToggleFullscreen();
     return;
   }
-  if (!controller_) {
-    // Without a gamepad the arrow keys and Ctrl/Alt are the joystick, not keys.
-    switch (sym) {
-      case SDLK_LEFT:
-        keyLeft_ = down;
-        UpdateKeyStick(machine, at, queued);
-        return;
-      case SDLK_RIGHT:
-        keyRight_ = down;
-        UpdateKeyStick(machine, at, queued);
-        return;
-      case SDLK_LCTRL:
-        SetButton(machine, 1, down, at, queued);
-        return;
-      case SDLK_LALT:
-        SetButton(machine, 2, down, at, queued);
-        return;
-      default:
-        break;
-    }
+  bool stickKey = true;
+  switch (sym) {
+    case SDLK_LEFT:
+      keyLeft_ = down;
+      break;
+    case SDLK_RIGHT:
+      keyRight_ = down;
+      break;
+    case SDLK_LCTRL:
+      keyButtons_[1] = down;
+      break;
+    case SDLK_LALT:
+      keyButtons_[2] = down;
+      break;
+    default:
+      stickKey = false;
+      break;
+  }
+  if (stickKey && KeysAreStick(machine)) {
+    // Without a gamepad these keys are the joystick, and never keys.
+    UpdateStick(machine, at);
+    UpdateButton(machine, 1, at);
+    UpdateButton(machine, 2, at);
+    return;
   }
   if (!down) return;
   if (const char* name = PcKeyName(sym)) {
     if (auto k = platform::PcKeyForName(name)) {
-      machine.QueueInput(InputEvent::Key(at, k->character, k->scan));
-      queued = true;
+      Queue(machine, InputEvent::Key(at, k->character, k->scan));
     }
   }
 }
 
-void DesktopHost::HandleText(Machine& machine, const char* utf8, Nanos at, bool& queued) {
+void DesktopHost::HandleText(Machine& machine, const char* utf8, Nanos at) {
   auto p = reinterpret_cast<const unsigned char*>(utf8);
   while (*p) {
     char32_t cp = NextCodePoint(p);
     if (auto k = platform::PcKeyForCharacter(cp)) {
-      machine.QueueInput(InputEvent::Key(at, k->character, k->scan));
-      queued = true;
+      Queue(machine, InputEvent::Key(at, k->character, k->scan));
     }
   }
 }
 
-void DesktopHost::UpdateKeyStick(Machine& machine, Nanos at, bool& queued) {
-  double keys = (keyRight_ ? 1.0 : 0.0) - (keyLeft_ ? 1.0 : 0.0);
-  SetAxis(machine, keys != 0.0 ? keys : padAxis_, at, queued);
+void DesktopHost::HandleMouseMotion(Machine& machine, const SDL_MouseMotionEvent& motion,
+                                    Nanos at) {
+  if (!grabbed_) return;
+  double mickeys = kMickeysAcrossPicture / std::max(1, shownWidth_);
+  mouseRemainderX_ += motion.xrel * mickeys;
+  mouseRemainderY_ += motion.yrel * mickeys;
+  auto dx = static_cast<std::int32_t>(mouseRemainderX_);
+  auto dy = static_cast<std::int32_t>(mouseRemainderY_);
+  mouseRemainderX_ -= dx;
+  mouseRemainderY_ -= dy;
+  if (dx || dy) Queue(machine, InputEvent::MouseMove(at, dx, dy));
 }
 
-void DesktopHost::SetAxis(Machine& machine, double x, Nanos at, bool& queued) {
+void DesktopHost::OpenController(int deviceIndex) {
+  if (!SDL_IsGameController(deviceIndex)) return;
+  controller_ = SDL_GameControllerOpen(deviceIndex);
+  if (!controller_) return;
+  controllerId_ = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller_));
+  padAxis_ = 0.0;
+  padLeft_ = padRight_ = false;
+  padButtons_[1] = padButtons_[2] = false;
+}
+
+void DesktopHost::CloseController(Machine& machine, Nanos at) {
+  SDL_GameControllerClose(controller_);
+  controller_ = nullptr;
+  controllerId_ = -1;
+  padAxis_ = 0.0;
+  padLeft_ = padRight_ = false;
+  padButtons_[1] = padButtons_[2] = false;
+  // Another one plugged in takes over; otherwise the keys do.
+  for (int i = 0; i < SDL_NumJoysticks() && !controller_; ++i) OpenController(i);
+  UpdateStick(machine, at);
+  UpdateButton(machine, 1, at);
+  UpdateButton(machine, 2, at);
+}
+
+bool DesktopHost::KeysAreStick(const Machine& machine) const {
+  return !controller_ && machine.config().joystick;
+}
+
+void DesktopHost::UpdateStick(Machine& machine, Nanos at) {
+  double keys = KeysAreStick(machine) ? (keyRight_ ? 1.0 : 0.0) - (keyLeft_ ? 1.0 : 0.0) : 0.0;
+  double pad = (padRight_ ? 1.0 : 0.0) - (padLeft_ ? 1.0 : 0.0);
+  double x = keys != 0.0 ? keys : pad != 0.0 ? pad : padAxis_;
   if (x == axis_) return;
   axis_ = x;
-  machine.QueueInput(InputEvent::JoyAxis(at, x));
-  queued = true;
+  Queue(machine, InputEvent::JoyAxis(at, x));
 }
 
-void DesktopHost::SetButton(Machine& machine, int button, bool down, Nanos at, bool& queued) {
+void DesktopHost::UpdateButton(Machine& machine, int button, Nanos at) {
+  bool down = padButtons_[button] || (KeysAreStick(machine) && keyButtons_[button]);
   if (buttons_[button] == down) return;
   buttons_[button] = down;
-  machine.QueueInput(InputEvent::JoyButton(at, static_cast<std::uint8_t>(button), down));
-  queued = true;
+  Queue(machine, InputEvent::JoyButton(at, static_cast<std::uint8_t>(button), down));
 }
 
 void DesktopHost::OnVideoModeChange(Machine&, bool graphics) {
@@ -375,26 +536,60 @@ void DesktopHost::OpenWindow() {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Rotorflug", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             320 * scale, 240 * scale, flags);
-  if (!window_) return;
+                             kWidth * scale, 240 * scale, flags);
+  if (!window_) {
+    console_ << "rotorflug: no window: " << SDL_GetError() << '\n';
+    console_.flush();
+    return;
+  }
+  SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
   fullscreen_ = options_.fullscreen;
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && DrawsWithCpu(renderer_)) {
+    // OpenGL drawn by the processor (a machine without graphics drivers, a
+    // virtual display) costs several times what SDL's own drawing does.
+    SDL_DestroyRenderer(renderer_);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) return;
-  picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                               platform::kScreenWidth, platform::kScreenHeight);
-  SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-  SDL_DisplayMode mode;
-  int display = SDL_GetWindowDisplayIndex(window_);
-  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0) {
-    refreshSeconds_ = 1.0 / mode.refresh_rate;
-  }
+  SDL_RendererInfo info;
+  vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  CreateTextures();
+  ReadRefreshRate();
+  lastPresent_ = -1;
+  stale_ = true;
+  // A black window until the first retrace.
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
   SDL_StartTextInput();
   Grab(true);
 }
 
+void DesktopHost::CreateTextures() {
+  if (sharp_) SDL_DestroyTexture(sharp_);
+  if (picture_) SDL_DestroyTexture(picture_);
+  sharp_ = nullptr;
+  sharpW_ = sharpH_ = 0;
+  picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               kWidth, kHeight);
+  if (picture_) SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+}
+
+void DesktopHost::ReadRefreshRate() {
+  if (!window_) return;
+  SDL_DisplayMode mode;
+  int display = SDL_GetWindowDisplayIndex(window_);
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0) {
+    refresh_ = platform::kSecond / mode.refresh_rate;
+  }
+}
+
 void DesktopHost::CloseWindow() {
   Grab(false);
+  if (window_) SDL_StopTextInput();
   if (sharp_) SDL_DestroyTexture(sharp_);
   if (picture_) SDL_DestroyTexture(picture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -409,62 +604,60 @@ void DesktopHost::ToggleFullscreen() {
   if (!window_) return;
   fullscreen_ = !fullscreen_;
   SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  stale_ = true;
 }
 
 void DesktopHost::Grab(bool on) {
   if (on && !window_) return;
   if (grabbed_ == on) return;
   grabbed_ = on;
+  mouseRemainderX_ = mouseRemainderY_ = 0.0;
   SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
 }
 
-void DesktopHost::Present(const Machine& machine) {
-  if (!renderer_ || !picture_) return;
-  std::uint64_t now = SDL_GetPerformanceCounter();
-  // Retraces come at 70 Hz; a 60 Hz display gets the newest picture at each of its refreshes.
-  if (lastPresent_ != 0 &&
-      static_cast<double>(now - lastPresent_) / static_cast<double>(counterHz_) <
-          refreshSeconds_ * 0.75) {
-    return;
-  }
-  lastPresent_ = now;
-
-  std::array<std::uint32_t, 256> lut;
+bool DesktopHost::UpdatePicture(const Machine& machine) {
+  if (!picture_) return false;
   for (int i = 0; i < 256; ++i) {
     const auto& c = machine.vga().dac(i);
-    lut[i] = 0xFF000000u | std::uint32_t{platform::Vga::Expand6To8(c[0])} << 16 |
-             std::uint32_t{platform::Vga::Expand6To8(c[1])} << 8 | platform::Vga::Expand6To8(c[2]);
+    lut_[static_cast<std::size_t>(i)] =
+        0xFF000000u | std::uint32_t{platform::Vga::Expand6To8(c[0])} << 16 |
+        std::uint32_t{platform::Vga::Expand6To8(c[1])} << 8 | platform::Vga::Expand6To8(c[2]);
   }
-  std::array<std::uint8_t, platform::kScreenWidth * platform::kScreenHeight> idx;
-  machine.vga().RenderIndices(machine.LatchedStartAddress(), idx.data());
-  for (std::size_t i = 0; i < idx.size(); ++i) pixels_[i] = lut[idx[i]];
-  SDL_UpdateTexture(picture_, nullptr, pixels_.data(), platform::kScreenWidth * 4);
+  machine.vga().RenderIndices(machine.LatchedStartAddress(), indices_.data());
+  if (!stale_ && indices_ == shownIndices_ && lut_ == shownLut_) return false;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return false;
+  for (int y = 0; y < kHeight; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+    const std::uint8_t* src = indices_.data() + y * kWidth;
+    for (int x = 0; x < kWidth; ++x) row[x] = lut_[src[x]];
+  }
+  SDL_UnlockTexture(picture_);
+  shownIndices_ = indices_;
+  shownLut_ = lut_;
+  stale_ = true;
+  return true;
+}
 
+void DesktopHost::Present() {
+  if (!renderer_ || !picture_) return;
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-  SDL_Rect dst;
-  if (options_.integerScale) {
-    int k = std::max(1, std::min(outW / platform::kScreenWidth, outH / platform::kScreenHeight));
-    dst = {(outW - platform::kScreenWidth * k) / 2, (outH - platform::kScreenHeight * k) / 2,
-           platform::kScreenWidth * k, platform::kScreenHeight * k};
-  } else {
-    // The largest 4:3 rectangle in the window.
-    int w = outW, h = outW * 3 / 4;
-    if (h > outH) {
-      h = outH;
-      w = outH * 4 / 3;
-    }
-    dst = {(outW - w) / 2, (outH - h) / 2, w, h};
-  }
+  SDL_Rect dst = PictureRect(outW, outH, options_.integerScale);
+  int windowW = 0, windowH = 0;
+  SDL_GetWindowSize(window_, &windowW, &windowH);
+  shownWidth_ = outW > 0 ? static_cast<int>(static_cast<long>(dst.w) * windowW / outW) : dst.w;
+
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  if (options_.integerScale) {
+  int kx = std::max(1, dst.w / kWidth), ky = std::max(1, dst.h / kHeight);
+  if (options_.integerScale || (dst.w == kWidth * kx && dst.h == kHeight * ky)) {
     SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
   } else {
-    // Sharp bilinear: a whole-number nearest upscale, then a smooth fit of at most one pixel.
-    int kx = std::max(1, dst.w / platform::kScreenWidth);
-    int ky = std::max(1, dst.h / platform::kScreenHeight);
-    int sw = platform::kScreenWidth * kx, sh = platform::kScreenHeight * ky;
+    // Sharp bilinear: a whole-number nearest upscale, then a smooth fit of at
+    // most one pixel's blend at each edge.
+    int sw = kWidth * kx, sh = kHeight * ky;
     if (sw != sharpW_ || sh != sharpH_) {
       if (sharp_) SDL_DestroyTexture(sharp_);
       sharp_ =
@@ -482,22 +675,25 @@ void DesktopHost::Present(const Machine& machine) {
     }
   }
   SDL_RenderPresent(renderer_);
+  stale_ = false;
 }
 
 void DesktopHost::FeedSound(Machine& machine) {
   if (!audio_) return;
-  if (!soundPrimed_) {
-    // A little silence ahead, so that the device never runs dry between two feeds.
-    samples_.assign(static_cast<std::size_t>(sound_.sampleRate() * kSoundLead / platform::kSecond),
-                    0);
-    SDL_QueueAudio(audio_, samples_.data(),
-                   static_cast<Uint32>(samples_.size() * sizeof(std::int16_t)));
-    soundPrimed_ = true;
-  }
   if (machine.Now() <= sound_.renderedUntil()) return;
   samples_.clear();
   sound_.Render(machine.speaker().timeline(), machine.Now(), samples_);
   if (!outputsTrimSound_) machine.speaker().DiscardBefore(sound_.renderedUntil());
+  const auto rate = static_cast<std::size_t>(sound_.sampleRate());
+  const std::size_t lead = rate * kSoundLead / platform::kSecond;
+  const std::size_t most = rate * kSoundMaxQueue / platform::kSecond;
+  std::size_t queued = SDL_GetQueuedAudioSize(audio_) / sizeof(std::int16_t);
+  if (queued == 0) {
+    samples_.insert(samples_.begin(), lead, 0);
+  } else if (queued + samples_.size() > most) {
+    std::size_t excess = std::min(queued + samples_.size() - lead, samples_.size());
+    samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(excess));
+  }
   if (!samples_.empty()) {
     SDL_QueueAudio(audio_, samples_.data(),
                    static_cast<Uint32>(samples_.size() * sizeof(std::int16_t)));
@@ -506,7 +702,7 @@ void DesktopHost::FeedSound(Machine& machine) {
 
 void DesktopHost::Finish(Machine& machine) {
   FeedSound(machine);
-  if (audio_) {
+  if (audio_ && !quit_) {
     // Let the last tones play out (the exit animation ends with one).
     for (int i = 0; i < 50 && SDL_GetQueuedAudioSize(audio_) > 0; ++i) SDL_Delay(10);
   }

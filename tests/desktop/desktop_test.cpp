@@ -1,0 +1,279 @@
+// The desktop host as a player meets it: the real program in a window on a
+// virtual X display of the test's own, watched and driven through X.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "desktop/x_display.h"
+#include "hosts/desktop/desktop_host.h"
+
+namespace rotorflug::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary);
+  f << text;
+}
+
+// Picks the joystick at the prompt and calibrates it; the title screen then
+// fades in and waits for a button, still, from about 3.3 s on.
+constexpr const char* kToTitle =
+    "500 joy-down 1\n600 joy-up 1\n"
+    "1000 joy-axis -1\n1300 joy-axis 1\n1600 joy-axis 0\n"
+    "1800 joy-down 1\n1900 joy-up 1\n";
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("ROTORFLUG_BIN_DIR");
+    if (!bin) GTEST_SKIP() << "ROTORFLUG_BIN_DIR is not set";
+    program_ = std::string(bin) + "/rotorflug";
+    std::string why;
+    if (!x_.Start(why)) GTEST_SKIP() << "no virtual display: " << why;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(::testing::TempDir()) / (std::string("desktop_") + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "data");
+    // Six empty levels of 200 rows: nearly two minutes of flying each.
+    for (int n = 1; n <= 6; ++n) {
+      WriteText((dir_ / "data" / ("lev" + std::to_string(n) + ".lev")).string(),
+                std::string(16 * 200, '\0'));
+    }
+  }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::unique_ptr<Child> Run(const std::vector<std::string>& args, const std::string& name) {
+    std::vector<std::string> all = {"--data-dir", Path("data")};
+    all.insert(all.end(), args.begin(), args.end());
+    return std::make_unique<Child>(program_, all, x_.name(), Path(name));
+  }
+
+  // The game's window once it is shown, or nothing within `limit`.
+  std::optional<Window> AwaitWindow(Child& child, std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (auto w = x_.FindWindow("Rotorflug")) return w;
+      if (child.Wait(0ms)) return {};
+      std::this_thread::sleep_for(50ms);
+    }
+    return {};
+  }
+
+  std::string program_;
+  fs::path dir_;
+  VirtualDisplay x_;
+};
+
+// A PNG screenshot of the headless host as 0xRRGGBB pixels.
+std::vector<std::uint32_t> ReadPng(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  std::vector<std::uint32_t> pixels(image.width * image.height);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] =
+        std::uint32_t{rgb[3 * i]} << 16 | std::uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+  }
+  return pixels;
+}
+
+// How many pixels of the window differ from the picture placed at (left, top)
+// with black all around it.
+int Differences(const std::vector<std::uint32_t>& window, int width, int height,
+                const std::vector<std::uint32_t>& picture, int left, int top) {
+  int differ = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      int px = x - left, py = y - top;
+      bool inside = px >= 0 && px < 320 && py >= 0 && py < 200;
+      std::uint32_t want = inside ? picture[static_cast<std::size_t>(py) * 320 + px] : 0;
+      if (window[static_cast<std::size_t>(y) * width + x] != want) ++differ;
+    }
+  }
+  return differ;
+}
+
+TEST(PictureRectTest, KeepsTheMonitorsShapeCentredWithBlackBorders) {
+  struct Case {
+    int w, h;
+    bool integer;
+    SDL_Rect want;
+  } cases[] = {
+      {960, 720, false, {0, 0, 960, 720}},        // the window at its start size
+      {1280, 720, false, {160, 0, 960, 720}},     // wide: borders left and right
+      {800, 1000, false, {0, 200, 800, 600}},     // tall: borders above and below
+      {320, 240, true, {0, 20, 320, 200}},        // whole multiples: 1 x 1 fits
+      {1600, 1200, true, {0, 0, 1600, 1200}},     // 5 x 6 blocks: exactly 4:3
+      {1920, 1080, true, {320, 40, 1280, 1000}},  // 4 x 5: the biggest near 4:3
+      {960, 720, true, {0, 60, 960, 600}},        // no near-4:3 blocks fit: 3 x 3
+      {300, 150, true, {-10, -25, 320, 200}},     // smaller than the picture: centred
+  };
+  for (const Case& c : cases) {
+    SDL_Rect r = desktop::PictureRect(c.w, c.h, c.integer);
+    EXPECT_EQ(r.x, c.want.x) << c.w << "x" << c.h << " integer " << c.integer;
+    EXPECT_EQ(r.y, c.want.y) << c.w << "x" << c.h << " integer " << c.integer;
+    EXPECT_EQ(r.w, c.want.w) << c.w << "x" << c.h << " integer " << c.integer;
+    EXPECT_EQ(r.h, c.want.h) << c.w << "x" << c.h << " integer " << c.integer;
+  }
+}
+
+// The window shows, pixel for pixel, what the headless host's screenshot shows
+// at the same virtual time; closing it ends the program at once with code 0,
+// even while the game waits for a button.
+TEST_F(DesktopTest, WindowShowsTheHeadlessPictureAndClosingItEndsTheProgram) {
+  WriteText(Path("title.txt"), kToTitle);
+  auto headless = Run({"--headless", "--script", Path("title.txt"), "--max-time", "6",
+                       "--screenshot", "5000:" + Path("title.png")},
+                      "headless");
+  ASSERT_EQ(headless->Wait(60s), 124) << ReadText(headless->errPath());
+  std::vector<std::uint32_t> want = ReadPng(Path("title.png"));
+  ASSERT_EQ(want.size(), 320u * 200u);
+
+  auto game = Run({"--integer-scale", "--scale", "1", "--script", Path("title.txt")}, "desktop");
+  std::optional<Window> w = AwaitWindow(*game, 30s);
+  ASSERT_TRUE(w) << ReadText(game->errPath());
+  int differ = -1, width = 0, height = 0;
+  auto end = std::chrono::steady_clock::now() + 40s;
+  while (std::chrono::steady_clock::now() < end) {
+    std::vector<std::uint32_t> shown = x_.Capture(*w, width, height);
+    ASSERT_EQ(width, 320);
+    ASSERT_EQ(height, 240);
+    differ = Differences(shown, width, height, want, 0, 20);
+    if (differ == 0) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_EQ(differ, 0) << "pixels of the window unlike the headless screenshot";
+
+  x_.Close(*w);
+  EXPECT_EQ(game->Wait(20s), std::optional<int>(0)) << ReadText(game->errPath());
+}
+
+// The input of a game played in the window, keys of the keyboard among it,
+// recorded as the PC received it, replays headless to the same trace.
+TEST_F(DesktopTest, RecordedGameReplaysHeadlessToTheSameTrace) {
+  WriteText(Path("game.txt"), std::string(kToTitle) +
+                                  "6000 joy-down 1\n6100 joy-up 1\n"  // the level starts at 6.9 s
+                                  "14000 key Esc\n"                   // gives up
+                                  "15500 key Enter\n"                 // leaves the result
+                                  "17500 key Esc\n");                 // EXIT in the menu
+  auto game = Run(
+      {"--script", Path("game.txt"), "--record", Path("rec.txt"), "--trace", Path("desktop.jsonl")},
+      "desktop");
+  std::optional<Window> w = AwaitWindow(*game, 30s);
+  ASSERT_TRUE(w) << ReadText(game->errPath());
+  bool typed = x_.CanType();
+  if (typed) {
+    // Steering and firing with the keys in place of a joystick, and a letter.
+    x_.Focus(*w);
+    std::this_thread::sleep_for(8500ms);
+    x_.Key(XK_Right, true);
+    std::this_thread::sleep_for(400ms);
+    x_.Key(XK_Right, false);
+    x_.Key(XK_Control_L, true);
+    std::this_thread::sleep_for(150ms);
+    x_.Key(XK_Control_L, false);
+    x_.Key(XK_Left, true);
+    std::this_thread::sleep_for(600ms);
+    x_.Key(XK_Left, false);
+    x_.Key(XK_a, true);
+    x_.Key(XK_a, false);
+  }
+  ASSERT_EQ(game->Wait(60s), std::optional<int>(0)) << ReadText(game->errPath());
+
+  auto replay =
+      Run({"--headless", "--script", Path("rec.txt"), "--trace", Path("replay.jsonl")}, "replay");
+  ASSERT_EQ(replay->Wait(60s), std::optional<int>(0)) << ReadText(replay->errPath());
+  std::string played = ReadText(Path("desktop.jsonl"));
+  EXPECT_NE(played.find("\"name\":\"exit\""), std::string::npos);
+  EXPECT_TRUE(played == ReadText(Path("replay.jsonl"))) << "the replay's trace differs";
+
+  std::string recording = ReadText(Path("rec.txt"));
+  if (typed) {
+    EXPECT_NE(recording.find(" joy-axis 1\n", recording.find("6100ms")), std::string::npos)
+        << recording;
+    EXPECT_NE(recording.find(" joy-axis -1\n", recording.find("6100ms")), std::string::npos)
+        << recording;
+    EXPECT_NE(recording.find(" joy-down 1\n", recording.find("6100ms")), std::string::npos)
+        << recording;
+    EXPECT_NE(recording.find(" key a\n"), std::string::npos) << recording;
+    // The arrow keys are the stick, and never keys.
+    EXPECT_EQ(recording.find("key Left"), std::string::npos) << recording;
+    EXPECT_EQ(recording.find("key Right"), std::string::npos) << recording;
+  }
+}
+
+// A level file missing: the message in text mode, and no window ever.
+TEST_F(DesktopTest, StartUpMessageInTextModeShowsNoWindow) {
+  fs::remove(dir_ / "data" / "lev4.lev");
+  x_.WatchWindows();
+  auto game = Run({}, "desktop");
+  ASSERT_EQ(game->Wait(30s), std::optional<int>(0)) << ReadText(game->errPath());
+  EXPECT_EQ(ReadText(game->outPath()),
+            "Fehler beim \xC3\x96"
+            "ffnen von Leveldatei 4 aufgetreten!\n");
+  EXPECT_EQ(x_.WindowsShown(), 0);
+}
+
+// The processor time the program takes, waiting on the title screen and
+// flying a level, over 10 s of real time each. A measurement, not a test:
+// run it with --gtest_also_run_disabled_tests --gtest_filter='*CpuUse*'.
+TEST_F(DesktopTest, DISABLED_CpuUse) {
+  WriteText(Path("title.txt"), kToTitle);
+  WriteText(Path("play.txt"), std::string(kToTitle) + "6000 joy-down 1\n6100 joy-up 1\n");
+  auto cpu = [](pid_t pid) {
+    std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream in(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i) {
+      if (i == 14 || i == 15) ticks += std::stol(field);  // user and system time
+    }
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  };
+  struct Run_ {
+    const char* what;
+    std::vector<std::string> args;
+    std::chrono::milliseconds from;
+  } runs[] = {
+      {"title screen, 960 x 720", {"--script", Path("title.txt")}, 4s},
+      {"playing, 960 x 720", {"--script", Path("play.txt")}, 8s},
+      {"title screen, 320 x 240 whole pixels",
+       {"--integer-scale", "--scale", "1", "--script", Path("title.txt")},
+       4s},
+      {"playing, 320 x 240 whole pixels",
+       {"--integer-scale", "--scale", "1", "--script", Path("play.txt")},
+       8s},
+  };
+  for (const Run_& r : runs) {
+    auto game = Run(r.args, "cpu");
+    std::this_thread::sleep_for(r.from);
+    double before = cpu(game->pid());
+    std::this_thread::sleep_for(10s);
+    double used = cpu(game->pid()) - before;
+    std::printf("%-40s %5.1f %% of one core\n", r.what, used * 10.0);
+  }
+}
+
+}  // namespace
+}  // namespace rotorflug::testing

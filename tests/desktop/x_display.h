@@ -1,0 +1,286 @@
+// A virtual X display of the test's own (Xvfb) and the few Xlib calls the
+// desktop tests make on it: find the game's window, read its pixels, close it
+// as a window manager would, type on the keyboard. Xlib and the XTest
+// extension are loaded at run time, so the tests need no X libraries to link.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace rotorflug::testing {
+
+struct Xlib {
+  void* lib = nullptr;
+  void* xtest = nullptr;
+  Display* (*OpenDisplay)(const char*) = nullptr;
+  int (*CloseDisplay)(Display*) = nullptr;
+  Status (*QueryTree)(Display*, Window, Window*, Window*, Window**, unsigned*) = nullptr;
+  Status (*FetchName)(Display*, Window, char**) = nullptr;
+  int (*Free)(void*) = nullptr;
+  Status (*GetWindowAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
+  XImage* (*GetImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long,
+                      int) = nullptr;
+  Atom (*InternAtom)(Display*, const char*, Bool) = nullptr;
+  Status (*SendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
+  int (*Sync)(Display*, Bool) = nullptr;
+  int (*SelectInput)(Display*, Window, long) = nullptr;
+  int (*Pending)(Display*) = nullptr;
+  int (*NextEvent)(Display*, XEvent*) = nullptr;
+  int (*SetInputFocus)(Display*, Window, int, Time) = nullptr;
+  KeyCode (*KeysymToKeycode)(Display*, KeySym) = nullptr;
+  int (*FakeKeyEvent)(Display*, unsigned, Bool, unsigned long) = nullptr;  // XTest
+
+  bool Load() {
+    lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return false;
+    auto get = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+      return fn != nullptr;
+    };
+    bool ok = get(OpenDisplay, "XOpenDisplay") && get(CloseDisplay, "XCloseDisplay") &&
+              get(QueryTree, "XQueryTree") && get(FetchName, "XFetchName") && get(Free, "XFree") &&
+              get(GetWindowAttributes, "XGetWindowAttributes") && get(GetImage, "XGetImage") &&
+              get(InternAtom, "XInternAtom") && get(SendEvent, "XSendEvent") &&
+              get(Sync, "XSync") && get(SelectInput, "XSelectInput") && get(Pending, "XPending") &&
+              get(NextEvent, "XNextEvent") && get(SetInputFocus, "XSetInputFocus") &&
+              get(KeysymToKeycode, "XKeysymToKeycode");
+    xtest = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (xtest) {
+      FakeKeyEvent = reinterpret_cast<decltype(FakeKeyEvent)>(dlsym(xtest, "XTestFakeKeyEvent"));
+    }
+    return ok;
+  }
+};
+
+// An Xvfb of its own, on a display number it picks itself.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() = default;
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  ~VirtualDisplay() { Stop(); }
+
+  // False, with `why`, when there is no Xvfb or it does not come up.
+  bool Start(std::string& why) {
+    if (!x_.Load()) {
+      why = "libX11 cannot be loaded";
+      return false;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) {
+      why = "no pipe";
+      return false;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      int devnull = open("/dev/null", O_RDWR);
+      dup2(devnull, 0);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+             "1024x768x24", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+      why = "Xvfb did not start";
+      Stop();
+      return false;
+    }
+    name_ = ":" + number;
+    display_ = x_.OpenDisplay(name_.c_str());
+    if (!display_) {
+      why = "cannot connect to Xvfb on " + name_;
+      Stop();
+      return false;
+    }
+    return true;
+  }
+
+  void Stop() {
+    if (display_) x_.CloseDisplay(display_);
+    display_ = nullptr;
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+
+  const std::string& name() const { return name_; }
+  Display* display() { return display_; }
+  Xlib& x() { return x_; }
+  Window root() { return DefaultRootWindow(display_); }
+
+  // The shown top-level window titled `title`, if there is one.
+  std::optional<Window> FindWindow(const char* title) {
+    x_.Sync(display_, False);
+    Window rootReturn, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!x_.QueryTree(display_, root(), &rootReturn, &parent, &children, &count)) return {};
+    std::optional<Window> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      char* name = nullptr;
+      if (x_.FetchName(display_, children[i], &name) && name) {
+        XWindowAttributes a;
+        if (std::strcmp(name, title) == 0 && x_.GetWindowAttributes(display_, children[i], &a) &&
+            a.map_state == IsViewable) {
+          found = children[i];
+        }
+        x_.Free(name);
+      }
+    }
+    if (children) x_.Free(children);
+    return found;
+  }
+
+  // The window's pixels as 0xRRGGBB, row after row; empty when it cannot be read.
+  std::vector<std::uint32_t> Capture(Window w, int& width, int& height) {
+    XWindowAttributes a;
+    if (!x_.GetWindowAttributes(display_, w, &a)) return {};
+    width = a.width;
+    height = a.height;
+    XImage* image = x_.GetImage(display_, w, 0, 0, static_cast<unsigned>(a.width),
+                                static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!image) return {};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        pixels[static_cast<std::size_t>(y) * width + x] =
+            static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+      }
+    }
+    XDestroyImage(image);
+    return pixels;
+  }
+
+  // What a window manager sends when the player clicks the close box.
+  void Close(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = x_.InternAtom(display_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(x_.InternAtom(display_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    x_.SendEvent(display_, w, False, NoEventMask, &e);
+    x_.Sync(display_, False);
+  }
+
+  bool CanType() const { return x_.FakeKeyEvent != nullptr; }
+
+  void Focus(Window w) {
+    x_.SetInputFocus(display_, w, RevertToParent, CurrentTime);
+    x_.Sync(display_, False);
+  }
+
+  // A key of the keyboard pressed or let go, as if typed.
+  void Key(KeySym sym, bool down) {
+    x_.FakeKeyEvent(display_, x_.KeysymToKeycode(display_, sym), down ? True : False, CurrentTime);
+    x_.Sync(display_, False);
+  }
+
+  // From now on, windows created or shown on the display are counted.
+  void WatchWindows() {
+    x_.SelectInput(display_, root(), SubstructureNotifyMask);
+    x_.Sync(display_, False);
+  }
+  int WindowsShown() {
+    x_.Sync(display_, False);
+    int shown = 0;
+    while (x_.Pending(display_)) {
+      XEvent e;
+      x_.NextEvent(display_, &e);
+      if (e.type == CreateNotify || e.type == MapNotify) ++shown;
+    }
+    return shown;
+  }
+
+ private:
+  Xlib x_;
+  pid_t pid_ = -1;
+  std::string name_;
+  Display* display_ = nullptr;
+};
+
+// The built program, run on a display: its output in files, its end awaited.
+class Child {
+ public:
+  Child(const std::string& program, const std::vector<std::string>& args,
+        const std::string& display, const std::string& outputBase)
+      : out_(outputBase + ".out"), err_(outputBase + ".err") {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setenv("DISPLAY", display.c_str(), 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      unsetenv("SDL_VIDEODRIVER");
+      int o = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int e = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(o, 1);
+      dup2(e, 2);
+      std::vector<std::string> storage = {program};
+      storage.insert(storage.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (std::string& s : storage) argv.push_back(s.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (pid_ > 0 && !code_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+
+  // The exit code (-signal when killed), or nothing when it still runs after `limit`.
+  std::optional<int> Wait(std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!code_) {
+      int status = 0;
+      pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= end) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return code_;
+  }
+
+  const std::string& outPath() const { return out_; }
+  const std::string& errPath() const { return err_; }
+
+ private:
+  std::string out_, err_;
+  pid_t pid_ = -1;
+  std::optional<int> code_;
+};
+
+}  // namespace rotorflug::testing
