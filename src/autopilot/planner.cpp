@@ -1,6 +1,7 @@
 #include "planner.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace autopilot {
@@ -17,7 +18,6 @@ constexpr int kShotStartY = 184;
 constexpr int kMaxIterations = 60;      // targets resolved one at a time
 constexpr int kFireSearchFrames = 320;  // how far back a shot may be fired for a target
 constexpr int kFeasibilityChecks = 48;  // firing frames tried per target
-constexpr int kClearanceCap = 150;      // tenths: beyond this a wider berth is not worth a move
 constexpr int kLookAhead = 8;           // frames: the berth is also judged this far ahead
 
 Bits Range(int from, int to) {
@@ -80,15 +80,27 @@ int Clamp(int t) {
   return std::clamp(t, kMinTenths, kMaxTenths);
 }
 
-// Distance from `t` to the nearest position outside `b` (0 when `t` is outside), capped.
-int Clearance(const Bits& b, int t) {
-  if (!b.test(t)) return 0;
-  int d = 1;
-  while (d < kClearanceCap && t - d >= 0 && t + d < 3200 && b.test(t - d) && b.test(t + d)) ++d;
-  return d;
-}
-
 }  // namespace
+
+Clearances::Clearances(const Bits& b, int from, int to) : from_(from) {
+  // A run counted from kCap positions outside the window at most: a longer
+  // one only ever meets the cap.
+  const int lo = std::max(0, from - kCap), hi = std::min(3199, to + kCap);
+  std::array<int, kMaxWidth> below{};  // set positions in a row just below t
+  int run = 0;
+  for (int i = lo; i < from; ++i) run = b[i] ? run + 1 : 0;
+  for (int t = from; t <= to; ++t) {
+    below[static_cast<std::size_t>(t - from)] = run;
+    run = b[t] ? run + 1 : 0;
+  }
+  run = 0;  // set positions in a row just above t
+  for (int i = hi; i > to; --i) run = b[i] ? run + 1 : 0;
+  for (int t = to; t >= from; --t) {
+    const std::size_t k = static_cast<std::size_t>(t - from);
+    values_[k] = static_cast<std::int16_t>(b[t] ? std::min({kCap, below[k] + 1, run + 1}) : 0);
+    run = b[t] ? run + 1 : 0;
+  }
+}
 
 bool Planner::Plan(const FlightStart& start) {
   start_ = start;
@@ -218,7 +230,7 @@ bool Planner::ResolveFirstConflict() {
   int complete = Index(completeAt_);
   int conflict = -1, conflictAt = 0, conflictW = 4;
   for (int k = 0; k < complete && conflict < 0; ++k) {
-    Bits open4 = hopeful[k + 1] & safe4_[k];
+    const Clearances room(hopeful[k + 1] & safe4_[k], Clamp(x - kMaxDelta), Clamp(x + kMaxDelta));
     int best = -1, bestScore = -1, bestD = 0;
     bool bestReal = false;
     for (int d = -kMaxDelta; d <= kMaxDelta; ++d) {
@@ -227,7 +239,7 @@ bool Planner::ResolveFirstConflict() {
       const Bits& clear = w == 4 ? safe4_[k] : safe3_[k];
       if (!hopeful[k + 1].test(y) || !clear.test(y)) continue;
       bool real = (w == 4 ? real4[k] : real3[k]).test(y);
-      int score = Clearance(open4, y) * 100 - std::abs(d);
+      int score = room(y) * 100 - std::abs(d);
       if (best < 0 || (real && !bestReal) || (real == bestReal && score > bestScore)) {
         best = y;
         bestScore = score;
@@ -335,9 +347,11 @@ FrameInput Planner::Choose(int scrollPos, int xTenths) const {
   if (k < 0 || k >= complete) return input;  // fly-out, or nothing planned
   input.fire = fires_.count(scrollPos + 1) != 0;
   int x = Clamp(xTenths);
-  Bits open = viable_[k + 1] & safe4_[k];
   int ahead = std::min(k + kLookAhead, complete);
-  Bits openAhead = viable_[ahead] & safe4_[ahead - 1];
+  const int from = Clamp(x - kMaxDelta), to = Clamp(x + kMaxDelta);
+  const Clearances room(viable_[k + 1] & safe4_[k], from, to);
+  const Clearances roomAhead(viable_[ahead] & safe4_[ahead - 1], from, to);
+  std::optional<Clearances> roomAtAll;  // without a viable way: any room at all
   int best = 0, bestScore = 0;
   bool found = false, bestViable = false;
   for (int d = -kMaxDelta; d <= kMaxDelta; ++d) {
@@ -345,8 +359,12 @@ FrameInput Planner::Choose(int scrollPos, int xTenths) const {
     const Bits& clear = HalfWidth(d) == 4 ? safe4_[k] : safe3_[k];
     if (!clear.test(y)) continue;
     bool viable = viable_[k + 1].test(y);
-    int score = std::min(Clearance(open, y), Clearance(openAhead, y)) * 100 - std::abs(d);
-    if (!viable) score = Clearance(safe4_[k], y) * 100 - std::abs(d);  // best effort
+    int score = std::min(room(y), roomAhead(y)) * 100 - std::abs(d);
+    if (!viable) {  // best effort
+      if (!roomAtAll) roomAtAll.emplace(safe4_[k], from, to);
+      const Clearances& anyRoom = *roomAtAll;
+      score = anyRoom(y) * 100 - std::abs(d);
+    }
     if (!found || (viable && !bestViable) || (viable == bestViable && score > bestScore)) {
       found = true;
       best = d;

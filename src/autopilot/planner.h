@@ -5,7 +5,9 @@
 // plans again whenever the game does something the plan did not foresee.
 #pragma once
 
+#include <array>
 #include <bitset>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <vector>
@@ -21,6 +23,24 @@ struct FlightStart {
   bool buttonDown = false;  // the fire button as that frame saw it
   MapCells map;
   std::vector<ShotInFlight> shots;
+};
+
+// The distance from each position t of `from`..`to` to the nearest position
+// outside `b` (0 when t itself is outside), capped at kCap: the room the
+// helicopter has there. All of them from one pass over the runs of set bits
+// around the window, instead of a walk outwards from every position.
+class Clearances {
+ public:
+  static constexpr int kCap = 150;  // tenths: beyond this a wider berth is not worth a move
+  static constexpr int kMaxWidth = 2 * kMaxDelta + 1;
+
+  // `to` - `from` < kMaxWidth.
+  Clearances(const std::bitset<3200>& b, int from, int to);
+  int operator()(int t) const { return values_[static_cast<std::size_t>(t - from_)]; }
+
+ private:
+  int from_;
+  std::array<std::int16_t, kMaxWidth> values_{};
 };
 
 struct FrameInput {

@@ -1,11 +1,12 @@
 #include "vga.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
 Vga::Vga() {
-  memory_.assign(4 * kPlaneSize, 0);
+  memory_.assign(kMemorySize, 0);
   SetMode(0x03);
 }
 
@@ -25,6 +26,7 @@ void Vga::SetMode(std::uint8_t mode) {
     crtc_[kCrtcUnderline] = 0x1F;
     crtc_[kCrtcModeControl] = 0xA3;
   }
+  UpdateWriteMode();
   WriteBank(0);
   dacWriteIndex_ = dacReadIndex_ = 0;
   dacWriteComponent_ = dacReadComponent_ = 0;
@@ -33,6 +35,22 @@ void Vga::SetMode(std::uint8_t mode) {
 
 void Vga::LoadStandardPalette() {
   dac_ = StandardVgaPalette();
+}
+
+void Vga::UpdateWriteMode() {
+  mapMask_ = seq_[kSeqMapMask] & 0x0Fu;
+  std::uint8_t bytes[4];
+  for (unsigned p = 0; p < 4; ++p) bytes[p] = (mapMask_ >> p & 1) ? 0xFF : 0x00;
+  std::memcpy(&mapMaskBytes_, bytes, 4);
+  const bool single = mapMask_ == 1 || mapMask_ == 2 || mapMask_ == 4 || mapMask_ == 8;
+  onePlane_ = mapMask_ == 2 ? 1 : mapMask_ == 4 ? 2 : mapMask_ == 8 ? 3 : 0;
+  if (!graphics_) {
+    writeKind_ = WriteKind::kNone;
+  } else if (chain4()) {
+    writeKind_ = WriteKind::kChain4;
+  } else {
+    writeKind_ = single ? WriteKind::kOnePlane : WriteKind::kPlanes;
+  }
 }
 
 void Vga::WriteDacWriteIndex(std::uint8_t v) {
@@ -74,10 +92,11 @@ void Vga::RenderIndices(std::uint16_t start, std::uint8_t* indices) const {
     std::fill(indices, indices + kScreenWidth * kScreenHeight, std::uint8_t{0});
     return;
   }
+  // Four pixels side by side are the four planes of one address.
   for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) {
-      std::uint16_t a = static_cast<std::uint16_t>(start + y * 80 + x / 4);
-      indices[y * kScreenWidth + x] = memory_[static_cast<std::size_t>(x & 3) * kPlaneSize + a];
+    for (int g = 0; g < kScreenWidth / 4; ++g) {
+      std::uint16_t a = static_cast<std::uint16_t>(start + y * 80 + g);
+      std::memcpy(indices + y * kScreenWidth + 4 * g, &memory_[static_cast<std::size_t>(a) * 4], 4);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -20,6 +21,7 @@ class Vga {
   // 1 MiB of video memory as on an ET4000: four planes of 256 KiB. The CPU
   // window A000h shows 64 KiB of it, chosen by the bank register.
   static constexpr std::size_t kPlaneSize = 256 * 1024;
+  static constexpr std::size_t kMemorySize = 4 * kPlaneSize;
   static constexpr std::uint8_t kSeqMapMask = 0x02;
   static constexpr std::uint8_t kSeqMemoryMode = 0x04;
   static constexpr std::uint8_t kCrtcStartHigh = 0x0C;
@@ -36,7 +38,10 @@ class Vga {
 
   // Port side.
   void WriteSequencerIndex(std::uint8_t v) { seqIndex_ = v; }
-  void WriteSequencerData(std::uint8_t v) { seq_[seqIndex_ & 7] = v; }
+  void WriteSequencerData(std::uint8_t v) {
+    seq_[seqIndex_ & 7] = v;
+    UpdateWriteMode();
+  }
   std::uint8_t ReadSequencerData() const { return seq_[seqIndex_ & 7]; }
   void WriteCrtcIndex(std::uint8_t v) { crtcIndex_ = v; }
   void WriteCrtcData(std::uint8_t v) { crtc_[crtcIndex_ % crtc_.size()] = v; }
@@ -53,19 +58,27 @@ class Vga {
 
   // CPU side: a byte at A000:offset, through chain-4 or the Map Mask.
   void WriteCpu(std::uint16_t offset, std::uint8_t value) {
-    if (!graphics_) return;  // text mode maps B800h, not A000h
-    std::size_t linear = writeBase_ + offset;
-    unsigned mask = seq_[kSeqMapMask] & 0x0Fu;
-    if (seq_[kSeqMemoryMode] & 0x08) {  // chain-4
-      std::size_t p = linear & 3;
-      if (mask >> p & 1) memory_[p * kPlaneSize + ((linear >> 2) & (kPlaneSize - 1))] = value;
-      return;
+    const std::size_t linear = writeBase_ + offset;
+    switch (writeKind_) {
+      case WriteKind::kNone:  // text mode maps B800h, not A000h
+        return;
+      case WriteKind::kChain4:
+        // Plane linear mod 4 at linear div 4: with the planes interleaved, byte `linear`.
+        if (mapMask_ >> (linear & 3) & 1) memory_[linear & (kMemorySize - 1)] = value;
+        return;
+      case WriteKind::kOnePlane:
+        memory_[(linear & (kPlaneSize - 1)) * 4 + onePlane_] = value;
+        return;
+      case WriteKind::kPlanes: {
+        // The same byte to every plane the Map Mask enables: one masked store of all four.
+        std::uint8_t* a = &memory_[(linear & (kPlaneSize - 1)) * 4];
+        std::uint32_t cell;
+        std::memcpy(&cell, a, 4);
+        cell = (cell & ~mapMaskBytes_) | (value * 0x01010101u & mapMaskBytes_);
+        std::memcpy(a, &cell, 4);
+        return;
+      }
     }
-    std::uint8_t* a = &memory_[linear & (kPlaneSize - 1)];
-    if (mask & 1) a[0] = value;
-    if (mask & 2) a[kPlaneSize] = value;
-    if (mask & 4) a[2 * kPlaneSize] = value;
-    if (mask & 8) a[3 * kPlaneSize] = value;
   }
   std::uint8_t ReadCpu(std::uint16_t offset) const;
 
@@ -77,10 +90,10 @@ class Vga {
   }
   bool chain4() const { return (seq_[kSeqMemoryMode] & 0x08) != 0; }
   std::uint8_t plane(int p, std::size_t address) const {
-    return memory_[static_cast<std::size_t>(p & 3) * kPlaneSize + address % kPlaneSize];
+    return memory_[address % kPlaneSize * 4 + static_cast<std::size_t>(p & 3)];
   }
   void setPlane(int p, std::size_t address, std::uint8_t v) {
-    memory_[static_cast<std::size_t>(p & 3) * kPlaneSize + address % kPlaneSize] = v;
+    memory_[address % kPlaneSize * 4 + static_cast<std::size_t>(p & 3)] = v;
   }
   const Rgb6& dac(int index) const { return dac_[static_cast<std::size_t>(index) & 0xFF]; }
 
@@ -96,9 +109,20 @@ class Vga {
 
  private:
   void LoadStandardPalette();
+  void UpdateWriteMode();
 
-  std::vector<std::uint8_t> memory_;  // plane p at p * kPlaneSize
-  std::size_t writeBase_ = 0;         // the write bank's first linear address
+  // The four planes interleaved: plane p's byte at address a is memory_[4 * a + p],
+  // so a write to all planes at once is one 32-bit store and chain-4 is linear.
+  std::vector<std::uint8_t> memory_;
+  std::size_t writeBase_ = 0;  // the write bank's first linear address
+  // Derived from the mode and the Sequencer for CPU writes: which way a write
+  // goes, the Map Mask's four bits, the one plane it enables (if only one),
+  // and the mask as bytes over the four planes of an address.
+  enum class WriteKind : std::uint8_t { kNone, kChain4, kOnePlane, kPlanes };
+  WriteKind writeKind_ = WriteKind::kNone;
+  unsigned mapMask_ = 0x0F;
+  std::size_t onePlane_ = 0;
+  std::uint32_t mapMaskBytes_ = 0xFFFFFFFFu;
   std::array<std::uint8_t, 8> seq_{};
   std::array<std::uint8_t, 0x19> crtc_{};
   std::array<Rgb6, 256> dac_{};
