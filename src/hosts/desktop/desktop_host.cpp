@@ -250,17 +250,12 @@ void DesktopHost::OnRetrace(Machine& machine, Nanos time) {
   FeedSound(machine);
   if (!renderer_) return;
   if (!UpdatePicture(machine) && !stale_) return;  // the same picture is on the screen
-  // The display refreshes at its own rate: with a synchronised present, a
-  // picture goes out only when the next retrace would miss the next refresh,
-  // so each refresh shows the newest picture and the present waits less than
-  // a retrace.
-  Nanos untilNext = platform::RetraceStart(machine.RetraceCount()) - time;
-  Nanos now = RealNow();
-  if (!vsync_ || lastPresent_ < 0 || now + untilNext > lastPresent_ + refresh_ - kMillisecond ||
-      now < lastPresent_) {
-    Present();
-    lastPresent_ = RealNow();
-  }
+  // Every new picture goes out. A synchronised present returns at the
+  // display's next refresh, which may hold the machine back a little; when
+  // pictures change faster than the display refreshes (a fade at 70 Hz on a
+  // 60 Hz display), the one that finds the machine a refresh behind is left
+  // out and the machine catches up.
+  if (RealNow() - time < refresh_) Present();
 }
 
 Nanos DesktopHost::Idle(Machine& machine, Nanos until) {
@@ -554,11 +549,8 @@ void DesktopHost::OpenWindow() {
   }
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) return;
-  SDL_RendererInfo info;
-  vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
   CreateTextures();
   ReadRefreshRate();
-  lastPresent_ = -1;
   stale_ = true;
   // A black window until the first retrace.
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -649,8 +641,16 @@ void DesktopHost::Present() {
   SDL_GetWindowSize(window_, &windowW, &windowH);
   shownWidth_ = outW > 0 ? static_cast<int>(static_cast<long>(dst.w) * windowW / outW) : dst.w;
 
+  // Black borders: the four strips around the picture (the whole window
+  // drawn, as a flipped buffer needs, without clearing what is then covered).
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  const SDL_Rect borders[] = {{0, 0, outW, std::max(0, dst.y)},
+                              {0, dst.y + dst.h, outW, std::max(0, outH - dst.y - dst.h)},
+                              {0, dst.y, std::max(0, dst.x), dst.h},
+                              {dst.x + dst.w, dst.y, std::max(0, outW - dst.x - dst.w), dst.h}};
+  for (const SDL_Rect& b : borders) {
+    if (b.w > 0 && b.h > 0) SDL_RenderFillRect(renderer_, &b);
+  }
   int kx = std::max(1, dst.w / kWidth), ky = std::max(1, dst.h / kHeight);
   if (options_.integerScale || (dst.w == kWidth * kx && dst.h == kHeight * ky)) {
     SDL_RenderCopy(renderer_, picture_, nullptr, &dst);

@@ -100,11 +100,9 @@ class DesktopHost final : public platform::Host {
   SDL_Texture* picture_ = nullptr;  // 320 x 200 streaming, nearest
   SDL_Texture* sharp_ = nullptr;    // whole-number upscale, then smoothed to the window
   int sharpW_ = 0, sharpH_ = 0;
-  bool vsync_ = false;
   bool fullscreen_ = false;
   bool grabbed_ = false;
   int shownWidth_ = 320;  // width of the picture in the window, in the mouse's pixels
-  platform::Nanos lastPresent_ = -1;
   platform::Nanos refresh_ = platform::kSecond / 60;
   std::vector<std::uint32_t> lut_;
   std::vector<std::uint8_t> indices_;
