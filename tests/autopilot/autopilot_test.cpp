@@ -78,8 +78,9 @@ TEST_F(AutopilotGame, WinsAllSixLevelsWithoutLosingALifeAndChoosesExit) {
 }
 
 TEST_F(AutopilotGame, LevelsAskMoreOfThePilotAsTheyGoOn) {
-  // Each level flown alone: the first needs no shot and has wide passages; the
-  // last needs the most targets shot away and leaves the least room.
+  // Each level flown alone. The first has passages of five tiles and more and
+  // needs no shot; every later one has narrower passages and more targets that
+  // stand in the way, and leaves no more room; the last passes are one tile wide.
   std::vector<autopilot::LevelReport> reports;
   for (int n = 1; n <= 6; ++n) {
     InstallLevels(n);
@@ -88,18 +89,22 @@ TEST_F(AutopilotGame, LevelsAskMoreOfThePilotAsTheyGoOn) {
     options.stopAfterLevels = 1;
     autopilot::GameRun run = autopilot::RunGameWithAutopilot(options);
     ASSERT_EQ(run.levels.size(), 1u);
-    ASSERT_TRUE(run.levels[0].completed) << "level " << n;
-    reports.push_back(run.levels[0]);
+    const autopilot::LevelReport& r = run.levels[0];
+    ASSERT_TRUE(r.completed && !r.crashed) << "level " << n;
+    EXPECT_GE(r.targetsDestroyed, r.targetsRequired) << "level " << n;
+    reports.push_back(r);
   }
   EXPECT_EQ(reports.front().targetsRequired, 0);
-  EXPECT_GE(reports.front().narrowestPassage, 60);
+  EXPECT_GE(reports.front().narrowestPassage, 100);
+  EXPECT_LE(reports.back().narrowestPassage, 20);
   for (std::size_t i = 1; i < reports.size(); ++i) {
-    SCOPED_TRACE(i + 1);
-    EXPECT_GE(reports[i].targetsRequired, reports[i - 1].targetsRequired);
+    SCOPED_TRACE("level " + std::to_string(i + 1));
+    EXPECT_LT(reports[i].narrowestPassage, reports[i - 1].narrowestPassage);
+    EXPECT_GT(reports[i].targetsRequired, reports[i - 1].targetsRequired);
     EXPECT_LE(reports[i].leastRoom, reports[i - 1].leastRoom);
-    EXPECT_LE(reports[i].narrowestPassage, reports[i - 1].narrowestPassage);
   }
-  EXPECT_GT(reports.back().targetsRequired, reports[1].targetsRequired);
+  EXPECT_LT(reports.back().leastRoom, reports[4].leastRoom);
+  EXPECT_LT(reports[1].leastRoom, reports.front().leastRoom);
 }
 
 }  // namespace
