@@ -38,40 +38,49 @@ double Flush(double v) {
   return std::fabs(v) < kTiny ? 0.0 : v;
 }
 
+// Correction of an ideal unit step at 0 to a band-limited one: a
+// Blackman-windowed sinc integrated, minus the ideal step. Row p holds
+// x = m + p / kPhases for m = -kHalfWidth .. kHalfWidth - 1. The same for
+// every renderer and rate: made once, when the first edge needs it.
+const std::vector<double>& StepTable() {
+  static const std::vector<double> table = [] {
+    constexpr int kHalfWidth = SoundRenderer::kHalfWidth;
+    constexpr int kSub = 8;
+    const int points = kSpan * kPhases * kSub;
+    const double dx = 1.0 / (kPhases * kSub);
+    auto kernel = [](double x) {
+      const double h = kHalfWidth;
+      double w = 0.42 + 0.5 * std::cos(std::numbers::pi * x / h) +
+                 0.08 * std::cos(2 * std::numbers::pi * x / h);
+      double u = 2 * kKernelCutoff * x;
+      double sinc = u == 0 ? 1.0 : std::sin(std::numbers::pi * u) / (std::numbers::pi * u);
+      return 2 * kKernelCutoff * sinc * w;
+    };
+    std::vector<double> integral(kSpan * kPhases + 1, 0.0);
+    double sum = 0;
+    double prev = kernel(-kHalfWidth);
+    for (int i = 1; i <= points; ++i) {
+      double v = kernel(-kHalfWidth + i * dx);
+      sum += (prev + v) * dx / 2;
+      prev = v;
+      if (i % kSub == 0) integral[i / kSub] = sum;
+    }
+    std::vector<double> t(static_cast<std::size_t>(kPhases + 1) * kSpan, 0.0);
+    for (int p = 0; p <= kPhases; ++p) {
+      for (int j = 0; j < kSpan; ++j) {
+        int m = j - kHalfWidth;
+        double b = integral[static_cast<std::size_t>(j * kPhases + p)] / sum;
+        t[static_cast<std::size_t>(p * kSpan + j)] = b - (m >= 0 ? 1.0 : 0.0);
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 SoundRenderer::SoundRenderer(int sampleRate) : rate_(sampleRate > 0 ? sampleRate : kDefaultRate) {
-  // Correction of an ideal unit step at 0 to a band-limited one: a
-  // Blackman-windowed sinc integrated, minus the ideal step. Row p holds
-  // x = m + p / kPhases for m = -kHalfWidth .. kHalfWidth - 1.
-  constexpr int kSub = 8;
-  const int points = kSpan * kPhases * kSub;
-  const double dx = 1.0 / (kPhases * kSub);
-  auto kernel = [](double x) {
-    const double h = kHalfWidth;
-    double w = 0.42 + 0.5 * std::cos(std::numbers::pi * x / h) +
-               0.08 * std::cos(2 * std::numbers::pi * x / h);
-    double u = 2 * kKernelCutoff * x;
-    double sinc = u == 0 ? 1.0 : std::sin(std::numbers::pi * u) / (std::numbers::pi * u);
-    return 2 * kKernelCutoff * sinc * w;
-  };
-  std::vector<double> integral(kSpan * kPhases + 1, 0.0);
-  double sum = 0;
-  double prev = kernel(-kHalfWidth);
-  for (int i = 1; i <= points; ++i) {
-    double v = kernel(-kHalfWidth + i * dx);
-    sum += (prev + v) * dx / 2;
-    prev = v;
-    if (i % kSub == 0) integral[i / kSub] = sum;
-  }
-  table_.assign(static_cast<std::size_t>(kPhases + 1) * kSpan, 0.0);
-  for (int p = 0; p <= kPhases; ++p) {
-    for (int j = 0; j < kSpan; ++j) {
-      int m = j - kHalfWidth;
-      double b = integral[static_cast<std::size_t>(j * kPhases + p)] / sum;
-      table_[static_cast<std::size_t>(p * kSpan + j)] = b - (m >= 0 ? 1.0 : 0.0);
-    }
-  }
   steps_.assign(kRing, 0.0);
   residue_.assign(kRing, 0.0);
 
@@ -170,10 +179,11 @@ void SoundRenderer::AddStep(Exact t, double delta) {
   double phase = f * kPhases;
   int i = std::min(static_cast<int>(phase), kPhases - 1);
   double w = phase - i;
-  const double* row0 = &table_[static_cast<std::size_t>(i * kSpan)];
+  const double* row0 = &StepTable()[static_cast<std::size_t>(i * kSpan)];
   const double* row1 = row0 + kSpan;
   steps_[static_cast<std::size_t>(cell & (kRing - 1))] += delta;
   std::int64_t first = cell - kHalfWidth;
+  lastStepSample_ = std::max(lastStepSample_, first + kSpan - 1);
   for (int j = 0; j < kSpan; ++j) {
     double r = row0[j] + w * (row1[j] - row0[j]);
     residue_[static_cast<std::size_t>((first + j) & (kRing - 1))] += delta * r;
@@ -216,6 +226,12 @@ void SoundRenderer::ProcessBefore(std::int64_t sampleEnd) {
   }
 }
 
+// Nothing sounds and the filters have settled: a sample without a step is 0
+// and leaves them so.
+bool SoundRenderer::AtRest() const {
+  return outLevel_ == 0 && lpX_ == 0 && lpY_ == 0 && hpX_ == 0 && hpY_ == 0;
+}
+
 std::int16_t SoundRenderer::Output(std::int64_t n) {
   std::size_t c = static_cast<std::size_t>(n & (kRing - 1));
   outLevel_ += steps_[c];
@@ -245,7 +261,15 @@ void SoundRenderer::Render(const std::vector<ToneState>& timeline, Nanos until,
   while (samplesDone_ < total) {
     std::int64_t end = std::min(total, samplesDone_ + kChunk);
     ProcessBefore(end);
-    for (; samplesDone_ < end; ++samplesDone_) out.push_back(Output(samplesDone_));
+    for (; samplesDone_ < end; ++samplesDone_) {
+      if (samplesDone_ > lastStepSample_ && AtRest()) {
+        // Silence with the speaker at rest and no step ahead: every sample is 0.
+        out.insert(out.end(), static_cast<std::size_t>(end - samplesDone_), 0);
+        samplesDone_ = end;
+        break;
+      }
+      out.push_back(Output(samplesDone_));
+    }
   }
 }
 

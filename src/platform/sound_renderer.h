@@ -73,6 +73,7 @@ class SoundRenderer {
   void ProcessBefore(std::int64_t sampleEnd);
   bool PositionBefore(Exact t, std::int64_t sample) const;
   std::int16_t Output(std::int64_t n);
+  bool AtRest() const;
 
   int rate_;
   std::int64_t samplesDone_ = 0;
@@ -97,11 +98,11 @@ class SoundRenderer {
 
   // Band-limited steps: the ideal level changes and their corrections, per
   // sample, in a ring ahead of the output.
-  double level_ = 0;           // ideal level after the last emitted step
-  double outLevel_ = 0;        // ideal level at the output position
-  std::vector<double> table_;  // (kPhases + 1) x 2 kHalfWidth correction values
+  double level_ = 0;     // ideal level after the last emitted step
+  double outLevel_ = 0;  // ideal level at the output position
   std::vector<double> steps_;
   std::vector<double> residue_;
+  std::int64_t lastStepSample_ = -1;  // the last sample a step or its correction reaches
 
   // The speaker: one-pole low-pass (cone) and high-pass (no DC), bilinear.
   double lpB_ = 0, lpA_ = 0, hpB_ = 0, hpA_ = 0;
