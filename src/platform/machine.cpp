@@ -123,6 +123,7 @@ void Machine::NotePoll(std::uint16_t slot, std::uint64_t value, std::uint8_t sou
     NoteActivity();
     return;
   }
+  if (streak_ == 0) pollSources_ = 0;
   pollSources_ |= source;
   if (++streak_ >= kSkipStreak) SkipAhead();
 }

@@ -102,6 +102,11 @@ class Machine {
     }
   }
   void Write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+    if (segment == 0xA000 && offset != 0xFFFF) {
+      NoteActivity();
+      vga_.WriteCpu16(offset, value);
+      return;
+    }
     Write8(segment, offset, static_cast<std::uint8_t>(value));
     Write8(segment, static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
   }
@@ -160,10 +165,9 @@ class Machine {
   void PassDeadlines();
   void UpdateDeadline();
   void ApplyInput(const InputEvent& e);
-  void NoteActivity() {
-    streak_ = 0;
-    pollSources_ = 0;
-  }
+  // Something changed: the streak of unchanged polls starts again (and with
+  // it, at its first poll, the sources it looked at).
+  void NoteActivity() { streak_ = 0; }
   void NotePoll(std::uint16_t slot, std::uint64_t value, std::uint8_t source);
   void SkipAhead();
   void LogPort(std::uint16_t port, std::uint16_t value, bool write, bool word);
@@ -198,7 +202,7 @@ class Machine {
   std::array<std::uint64_t, kPollBios + 256> pollValue_{};
   std::array<bool, kPollBios + 256> pollSeen_{};
   int streak_ = 0;
-  std::uint8_t pollSources_ = 0;  // which time sources the unchanged polls looked at
+  std::uint8_t pollSources_ = 0;  // which time sources the streak's polls looked at
   std::uint64_t skips_ = 0;
 
   std::string console_;

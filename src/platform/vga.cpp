@@ -49,7 +49,9 @@ void Vga::UpdateWriteMode() {
   } else if (chain4()) {
     writeKind_ = WriteKind::kChain4;
   } else {
-    writeKind_ = single ? WriteKind::kOnePlane : WriteKind::kPlanes;
+    writeKind_ = single             ? WriteKind::kOnePlane
+                 : mapMask_ == 0x0F ? WriteKind::kAllPlanes
+                                    : WriteKind::kPlanes;
   }
 }
 

@@ -40,7 +40,7 @@ class Vga {
   void WriteSequencerIndex(std::uint8_t v) { seqIndex_ = v; }
   void WriteSequencerData(std::uint8_t v) {
     seq_[seqIndex_ & 7] = v;
-    UpdateWriteMode();
+    if ((seqIndex_ & 7) == kSeqMapMask || (seqIndex_ & 7) == kSeqMemoryMode) UpdateWriteMode();
   }
   std::uint8_t ReadSequencerData() const { return seq_[seqIndex_ & 7]; }
   void WriteCrtcIndex(std::uint8_t v) { crtcIndex_ = v; }
@@ -69,6 +69,11 @@ class Vga {
       case WriteKind::kOnePlane:
         memory_[(linear & (kPlaneSize - 1)) * 4 + onePlane_] = value;
         return;
+      case WriteKind::kAllPlanes: {
+        const std::uint32_t cell = value * 0x01010101u;
+        std::memcpy(&memory_[(linear & (kPlaneSize - 1)) * 4], &cell, 4);
+        return;
+      }
       case WriteKind::kPlanes: {
         // The same byte to every plane the Map Mask enables: one masked store of all four.
         std::uint8_t* a = &memory_[(linear & (kPlaneSize - 1)) * 4];
@@ -79,6 +84,19 @@ class Vga {
         return;
       }
     }
+  }
+  // A word at A000:offset (offset < FFFFh): the low byte at offset, the high at offset + 1.
+  void WriteCpu16(std::uint16_t offset, std::uint16_t value) {
+    const auto low = static_cast<std::uint8_t>(value), high = static_cast<std::uint8_t>(value >> 8);
+    if (writeKind_ == WriteKind::kAllPlanes) {
+      // Both addresses lie in one plane bank: their eight bytes side by side.
+      std::uint8_t* a = &memory_[((writeBase_ + offset) & (kPlaneSize - 1)) * 4];
+      const std::uint32_t cells[2] = {low * 0x01010101u, high * 0x01010101u};
+      std::memcpy(a, cells, 8);
+      return;
+    }
+    WriteCpu(offset, low);
+    WriteCpu(static_cast<std::uint16_t>(offset + 1), high);
   }
   std::uint8_t ReadCpu(std::uint16_t offset) const;
 
@@ -118,7 +136,7 @@ class Vga {
   // Derived from the mode and the Sequencer for CPU writes: which way a write
   // goes, the Map Mask's four bits, the one plane it enables (if only one),
   // and the mask as bytes over the four planes of an address.
-  enum class WriteKind : std::uint8_t { kNone, kChain4, kOnePlane, kPlanes };
+  enum class WriteKind : std::uint8_t { kNone, kChain4, kOnePlane, kAllPlanes, kPlanes };
   WriteKind writeKind_ = WriteKind::kNone;
   unsigned mapMask_ = 0x0F;
   std::size_t onePlane_ = 0;

@@ -1,0 +1,112 @@
+// CPU writes to A000h land where the card puts them in every write mode the
+// Sequencer can be in, bytes and words alike, in every bank.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/machine.h"
+#include "support/pc_fixture.h"
+
+namespace {
+
+using rotorflug::testing::PcTest;
+
+struct WriteCase {
+  bool chain4;
+  std::uint8_t mapMask;
+  std::uint8_t bank;
+  std::uint16_t offset;
+  bool word;
+};
+
+class VideoWritesTest : public PcTest, public ::testing::WithParamInterface<WriteCase> {
+ protected:
+  void SetUp() override {
+    PcTest::SetUp();
+    platform::Registers r;
+    r.ax = 0x13;
+    machine().Interrupt(0x10, r);
+  }
+};
+
+// Where byte `offset` of the window goes: (plane, address) for every plane it is written to.
+std::vector<std::pair<int, std::size_t>> Targets(const WriteCase& c, std::uint16_t offset) {
+  std::vector<std::pair<int, std::size_t>> t;
+  std::size_t linear = static_cast<std::size_t>(c.bank & 0x0F) * 0x10000 + offset;
+  for (int p = 0; p < 4; ++p) {
+    if (!(c.mapMask >> p & 1)) continue;
+    if (c.chain4) {
+      if (static_cast<int>(linear & 3) == p) t.emplace_back(p, linear >> 2);
+    } else {
+      t.emplace_back(p, linear % platform::Vga::kPlaneSize);
+    }
+  }
+  return t;
+}
+
+TEST_P(VideoWritesTest, LandOnThePlanesTheModeAndMapMaskChoose) {
+  const WriteCase c = GetParam();
+  platform::Vga& vga = machine().vga();
+  // Every plane byte near where the write could go marked, to see what it leaves alone.
+  WriteCase any = c;
+  any.mapMask = 0x0F;
+  std::vector<std::size_t> watched;
+  for (std::uint16_t o : {c.offset, static_cast<std::uint16_t>(c.offset + 1)}) {
+    for (auto [p, a] : Targets(any, o)) {
+      for (std::size_t d = 0; d < 5; ++d)
+        watched.push_back((a + d - 2) % platform::Vga::kPlaneSize);
+    }
+  }
+  for (std::size_t a : watched) {
+    for (int p = 0; p < 4; ++p) vga.setPlane(p, a, 0xEE);
+  }
+  machine().Out16(0x3C4, static_cast<std::uint16_t>((c.chain4 ? 0x0E : 0x06) << 8 | 0x04));
+  machine().Out16(0x3C4, static_cast<std::uint16_t>(c.mapMask << 8 | 0x02));
+  machine().Out8(0x3CD, c.bank);
+  if (c.word) {
+    machine().Write16(0xA000, c.offset, 0x5AA5);
+  } else {
+    machine().Write8(0xA000, c.offset, 0xA5);
+  }
+  // A5h (the low byte) or 5Ah (the high byte) where written, the mark everywhere else.
+  auto expected = [&](int p, std::size_t a) -> std::uint8_t {
+    for (auto t : Targets(c, c.offset))
+      if (t == std::pair{p, a}) return 0xA5;
+    if (c.word) {
+      for (auto t : Targets(c, static_cast<std::uint16_t>(c.offset + 1)))
+        if (t == std::pair{p, a}) return 0x5A;
+    }
+    return 0xEE;
+  };
+  for (std::size_t a : watched) {
+    for (int p = 0; p < 4; ++p)
+      EXPECT_EQ(vga.plane(p, a), expected(p, a)) << "plane " << p << " at " << a;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, VideoWritesTest,
+    ::testing::Values(WriteCase{true, 0x0F, 0, 321, false}, WriteCase{true, 0x0F, 0, 63998, true},
+                      WriteCase{true, 0x05, 0, 1002, true},  // chain-4 still obeys the Map Mask
+                      WriteCase{true, 0x0F, 0x03, 0xFFFF, true},  // the word wraps in the window
+                      WriteCase{false, 0x0F, 0, 100, false}, WriteCase{false, 0x0F, 0, 16000, true},
+                      WriteCase{false, 0x0F, 0x03, 0xFFFE, true},
+                      WriteCase{false, 0x0F, 0x02, 0xFFFF, true},
+                      WriteCase{false, 0x04, 0, 200, false}, WriteCase{false, 0x08, 0, 201, true},
+                      WriteCase{false, 0x05, 0, 300, false},
+                      WriteCase{false, 0x0B, 0x01, 301, true},
+                      WriteCase{false, 0x00, 0, 400, true}));
+
+TEST_F(VideoWritesTest, TextModeTakesNoWritesAtA000) {
+  platform::Registers r;
+  r.ax = 0x03;
+  machine().Interrupt(0x10, r);
+  machine().Write8(0xA000, 10, 1);
+  machine().Write16(0xA000, 20, 0x0101);
+  for (int p = 0; p < 4; ++p) {
+    for (std::size_t a = 0; a < 32; ++a) EXPECT_EQ(machine().vga().plane(p, a), 0);
+  }
+}
+
+}  // namespace
