@@ -6,14 +6,14 @@
 namespace platform {
 
 Vga::Vga() {
-  memory_.assign(kMemorySize, 0);
+  memory_.assign(kMemorySize, VideoByte{0});
   SetMode(0x03);
 }
 
 void Vga::SetMode(std::uint8_t mode) {
   mode_ = mode;
   graphics_ = (mode == 0x13);
-  std::fill(memory_.begin(), memory_.end(), std::uint8_t{0});
+  std::fill(memory_.begin(), memory_.end(), VideoByte{0});
   seq_.fill(0);
   crtc_.fill(0);
   seq_[kSeqMapMask] = 0x0F;

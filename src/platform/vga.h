@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -59,28 +58,26 @@ class Vga {
   // CPU side: a byte at A000:offset, through chain-4 or the Map Mask.
   void WriteCpu(std::uint16_t offset, std::uint8_t value) {
     const std::size_t linear = writeBase_ + offset;
+    const VideoByte v{value};
     switch (writeKind_) {
       case WriteKind::kNone:  // text mode maps B800h, not A000h
         return;
       case WriteKind::kChain4:
         // Plane linear mod 4 at linear div 4: with the planes interleaved, byte `linear`.
-        if (mapMask_ >> (linear & 3) & 1) memory_[linear & (kMemorySize - 1)] = value;
+        if (mapMask_ >> (linear & 3) & 1) memory_[linear & (kMemorySize - 1)] = v;
         return;
       case WriteKind::kOnePlane:
-        memory_[(linear & (kPlaneSize - 1)) * 4 + onePlane_] = value;
+        memory_[(linear & (kPlaneSize - 1)) * 4 + onePlane_] = v;
         return;
       case WriteKind::kAllPlanes: {
-        const std::uint32_t cell = value * 0x01010101u;
-        std::memcpy(&memory_[(linear & (kPlaneSize - 1)) * 4], &cell, 4);
+        VideoByte* a = &memory_[(linear & (kPlaneSize - 1)) * 4];
+        a[0] = a[1] = a[2] = a[3] = v;
         return;
       }
       case WriteKind::kPlanes: {
-        // The same byte to every plane the Map Mask enables: one masked store of all four.
-        std::uint8_t* a = &memory_[(linear & (kPlaneSize - 1)) * 4];
-        std::uint32_t cell;
-        std::memcpy(&cell, a, 4);
-        cell = (cell & ~mapMaskBytes_) | (value * 0x01010101u & mapMaskBytes_);
-        std::memcpy(a, &cell, 4);
+        VideoByte* a = &memory_[(linear & (kPlaneSize - 1)) * 4];
+        for (unsigned p = 0; p < 4; ++p)
+          if (mapMask_ >> p & 1) a[p] = v;
         return;
       }
     }
@@ -90,9 +87,9 @@ class Vga {
     const auto low = static_cast<std::uint8_t>(value), high = static_cast<std::uint8_t>(value >> 8);
     if (writeKind_ == WriteKind::kAllPlanes) {
       // Both addresses lie in one plane bank: their eight bytes side by side.
-      std::uint8_t* a = &memory_[((writeBase_ + offset) & (kPlaneSize - 1)) * 4];
-      const std::uint32_t cells[2] = {low * 0x01010101u, high * 0x01010101u};
-      std::memcpy(a, cells, 8);
+      VideoByte* a = &memory_[((writeBase_ + offset) & (kPlaneSize - 1)) * 4];
+      a[0] = a[1] = a[2] = a[3] = VideoByte{low};
+      a[4] = a[5] = a[6] = a[7] = VideoByte{high};
       return;
     }
     WriteCpu(offset, low);
@@ -108,10 +105,11 @@ class Vga {
   }
   bool chain4() const { return (seq_[kSeqMemoryMode] & 0x08) != 0; }
   std::uint8_t plane(int p, std::size_t address) const {
-    return memory_[address % kPlaneSize * 4 + static_cast<std::size_t>(p & 3)];
+    return static_cast<std::uint8_t>(
+        memory_[address % kPlaneSize * 4 + static_cast<std::size_t>(p & 3)]);
   }
   void setPlane(int p, std::size_t address, std::uint8_t v) {
-    memory_[address % kPlaneSize * 4 + static_cast<std::size_t>(p & 3)] = v;
+    memory_[address % kPlaneSize * 4 + static_cast<std::size_t>(p & 3)] = VideoByte{v};
   }
   const Rgb6& dac(int index) const { return dac_[static_cast<std::size_t>(index) & 0xFF]; }
 
@@ -131,7 +129,10 @@ class Vga {
 
   // The four planes interleaved: plane p's byte at address a is memory_[4 * a + p],
   // so a write to all planes at once is one 32-bit store and chain-4 is linear.
-  std::vector<std::uint8_t> memory_;
+  // Not a character type, so that the compiler knows a write to video memory
+  // changes none of the card's registers or anything else of the machine's.
+  enum class VideoByte : std::uint8_t {};
+  std::vector<VideoByte> memory_;
   std::size_t writeBase_ = 0;  // the write bank's first linear address
   // Derived from the mode and the Sequencer for CPU writes: which way a write
   // goes, the Map Mask's four bits, the one plane it enables (if only one),
