@@ -48,7 +48,9 @@ class DesktopTest : public ::testing::Test {
     std::string why;
     if (!x_.Start(why)) GTEST_SKIP() << "no virtual display: " << why;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) / (std::string("desktop_") + info->name());
+    // Of this process alone: other builds may run the same tests at the same time.
+    dir_ = fs::path(::testing::TempDir()) /
+           (std::string("desktop_") + info->name() + "_" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "data");
     // Six empty levels of 200 rows: nearly two minutes of flying each.
@@ -56,6 +58,10 @@ class DesktopTest : public ::testing::Test {
       WriteText((dir_ / "data" / ("lev" + std::to_string(n) + ".lev")).string(),
                 std::string(16 * 200, '\0'));
     }
+  }
+
+  void TearDown() override {
+    if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
   }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -206,7 +212,17 @@ TEST_F(DesktopTest, RecordedGameReplaysHeadlessToTheSameTrace) {
   ASSERT_EQ(replay->Wait(60s), std::optional<int>(0)) << ReadText(replay->errPath());
   std::string played = ReadText(Path("desktop.jsonl"));
   EXPECT_NE(played.find("\"name\":\"exit\""), std::string::npos);
-  EXPECT_TRUE(played == ReadText(Path("replay.jsonl"))) << "the replay's trace differs";
+  std::istringstream a(played), b(ReadText(Path("replay.jsonl")));
+  std::string lineA, lineB;
+  int line = 0;
+  while (true) {
+    bool moreA = static_cast<bool>(std::getline(a, lineA));
+    bool moreB = static_cast<bool>(std::getline(b, lineB));
+    ++line;
+    if (!moreA && !moreB) break;
+    ASSERT_EQ(lineA, lineB) << "trace line " << line << " of the replay differs; recording:\n"
+                            << ReadText(Path("rec.txt"));
+  }
 
   std::string recording = ReadText(Path("rec.txt"));
   if (typed) {

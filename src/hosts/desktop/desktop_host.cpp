@@ -246,7 +246,10 @@ void DesktopHost::HoldTo(Machine& machine, Nanos time) {
 void DesktopHost::OnRetrace(Machine& machine, Nanos time) {
   if (outputs_) outputs_->OnRetrace(machine, time);
   HoldTo(machine, time);
-  PumpEvents(machine, time);
+  // Retraces inside a wait that has already ended take no input: the machine
+  // goes on to the wait's end before the program looks again, and input given
+  // at one of them would reach the program at another moment than in a replay.
+  if (time > caughtUp_) PumpEvents(machine, time);
   FeedSound(machine);
   if (!renderer_) return;
   if (!UpdatePicture(machine) && !stale_) return;  // the same picture is on the screen
