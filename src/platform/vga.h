@@ -58,16 +58,18 @@ class Vga {
   // CPU side: a byte at A000:offset, through chain-4 or the Map Mask.
   void WriteCpu(std::uint16_t offset, std::uint8_t value) {
     const std::size_t linear = writeBase_ + offset;
+    if (writeKind_ == WriteKind::kOnePlane) {  // the Mode X drawing's own case
+      memory_[(linear & (kPlaneSize - 1)) * 4 + onePlane_] = VideoByte{value};
+      return;
+    }
     const VideoByte v{value};
     switch (writeKind_) {
       case WriteKind::kNone:  // text mode maps B800h, not A000h
+      case WriteKind::kOnePlane:
         return;
       case WriteKind::kChain4:
         // Plane linear mod 4 at linear div 4: with the planes interleaved, byte `linear`.
         if (mapMask_ >> (linear & 3) & 1) memory_[linear & (kMemorySize - 1)] = v;
-        return;
-      case WriteKind::kOnePlane:
-        memory_[(linear & (kPlaneSize - 1)) * 4 + onePlane_] = v;
         return;
       case WriteKind::kAllPlanes: {
         VideoByte* a = &memory_[(linear & (kPlaneSize - 1)) * 4];
