@@ -21,6 +21,7 @@
   const fullscreenButton = document.getElementById('fullscreen');
 
   const rotorflug = {trace: [], lastFrame: null, screenshots: {}, exitCode: null, error: null};
+  const scriptName = new URLSearchParams(window.location.search).get('script');
   window.rotorflug = rotorflug;
 
   // ---------------------------------------------------------------- picture
@@ -33,7 +34,8 @@
   source.height = kHeight;
   const sourceContext = source.getContext('2d');
   const picture = sourceContext.createImageData(kWidth, kHeight);
-  const context = canvas.getContext('2d', {alpha: false});
+  // A script's screenshots read the canvas back.
+  const context = canvas.getContext('2d', {alpha: false, willReadFrequently: Boolean(scriptName)});
   let scale = 1;
 
   function fit() {
@@ -279,7 +281,9 @@
 
   document.addEventListener('mousemove', (e) => {
     if (locked() && (e.movementX || e.movementY)) {
-      push({kind: 5, x: e.movementX, y: e.movementY});
+      // A sweep across the picture is 640 mickeys, however large the picture is shown.
+      const mickeys = 640 / Math.max(1, canvas.clientWidth);
+      push({kind: 5, x: e.movementX * mickeys, y: e.movementY * mickeys});
     }
   });
 
@@ -342,7 +346,9 @@
     events.length = 0;
     if (document.pointerLockElement) document.exitPointerLock();
     videoMode(false);
-    status.textContent = 'Das Spiel ist zu Ende. Neu laden, um wieder zu spielen.';
+    const end = 'Das Spiel ist zu Ende. Neu laden, um wieder zu spielen.';
+    status.textContent = end;
+    consoleText((consoleView.textContent && !consoleView.textContent.endsWith('\n') ? '\n' : '') + end + '\n');
   }
 
   const page = {
@@ -377,7 +383,6 @@
     document.body.appendChild(program);
   }
 
-  const scriptName = new URLSearchParams(window.location.search).get('script');
   if (scriptName) {
     fetch(scriptName)
       .then((r) => (r.ok ? r.text() : Promise.reject(new Error(r.status + ' ' + r.statusText))))

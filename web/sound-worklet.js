@@ -2,8 +2,8 @@
 // once a little is queued (so that the feed's jitter never runs it dry) and
 // starts over that way after the queue has run out; a queue grown too long
 // (the page stalled and caught up) is cut back to that lead.
-const kLead = Math.round(sampleRate * 0.03);
-const kMostQueued = Math.round(sampleRate * 0.15);
+const kLead = Math.round(sampleRate * 0.02);
+const kMostQueued = Math.round(sampleRate * 0.06);
 
 class PcSpeaker extends AudioWorkletProcessor {
   constructor() {

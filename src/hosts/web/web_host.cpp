@@ -89,6 +89,7 @@ void WebHost::Yield(int ms) {
 }
 
 void WebHost::HoldTo(Machine& machine, Nanos time) {
+  if (time <= caughtUp_) return;  // retraces passed in a wait that real time has seen through
   Nanos real = RealNow();
   if (real - time > kMaxLag) {
     baseShift_ +=
@@ -122,7 +123,9 @@ void WebHost::OnRetrace(Machine& machine, Nanos time) {
 }
 
 Nanos WebHost::Idle(Machine& machine, Nanos until) {
-  // Sleep until real time reaches `until`, waking for input.
+  // Sleep until real time reaches `until`, waking for input. Input goes in
+  // just after the machine's present moment, never at it, so that the PC
+  // meets it as it meets an event of a script.
   for (;;) {
     FeedSound(machine);
     KeepSavedFile();
@@ -131,11 +134,11 @@ Nanos WebHost::Idle(Machine& machine, Nanos until) {
       baseShift_ += real - until;
       real = until;
     }
-    Nanos at = std::clamp(real, machine.Now(), until);
-    if (PumpEvents(machine, at)) return at;
+    Nanos at = std::clamp(real, machine.Now() + 1, until);
+    if (PumpEvents(machine, at)) return caughtUp_ = at;
     if (real >= until) {
       if (emscripten_get_now() - lastYield_ >= kYieldEveryMs) Yield(0);
-      return until;
+      return caughtUp_ = until;
     }
     Nanos wait = std::min<Nanos>(until - real, 10 * platform::kMillisecond);
     Yield(std::max(1, static_cast<int>(wait / platform::kMillisecond)));
@@ -261,6 +264,11 @@ void WebHost::Present(const Machine& machine) {
         std::uint32_t{platform::Vga::Expand6To8(c[1])} << 8 | platform::Vga::Expand6To8(c[0]);
   }
   machine.vga().RenderIndices(machine.LatchedStartAddress(), indices_.data());
+  if (shown_ && lut == shownLut_ && indices_ == shownIndices_)
+    return;  // the canvas shows it already
+  shown_ = true;
+  shownLut_ = lut;
+  shownIndices_ = indices_;
   for (std::size_t i = 0; i < indices_.size(); ++i) {
     std::uint32_t v = lut[indices_[i]];
     rgba_[4 * i] = static_cast<std::uint8_t>(v);

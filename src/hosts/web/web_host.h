@@ -11,6 +11,7 @@
 // exactly: the player's own input waits until the script's last event is in.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,9 +70,14 @@ class WebHost final : public platform::Host {
   platform::ConsoleDecoder decoder_;
   std::vector<std::uint8_t> indices_;
   std::vector<std::uint8_t> rgba_;
+  // What the canvas shows: the picture's colour indices and the colours.
+  bool shown_ = false;
+  std::vector<std::uint8_t> shownIndices_;
+  std::array<std::uint32_t, 256> shownLut_{};
 
   double realBase_ = 0.0;  // page clock (ms) at virtual time 0
   platform::Nanos baseShift_ = 0;
+  platform::Nanos caughtUp_ = 0;  // the latest virtual time a wait has let real time reach
   double lastYield_ = 0.0;
   double lastPresent_ = 0.0;
 

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The page in a real browser: builds it (scripts/web.sh --build-only) and the
+# native program, then web/webtest.mjs serves it on 127.0.0.1 and plays it in
+# Debian's Chromium: a game with the browser's own input whose high score
+# outlives a reload, and a scripted start whose canvas matches the headless
+# host's screenshots pixel for pixel.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/web.sh --build-only
+native="${ROTORFLUG_NATIVE_BUILD:-build}"
+web="${ROTORFLUG_WEB_BUILD:-build-web}"
+cmake --build "$native" -j"$(nproc)" --target rotorflug
+
+if [ ! -d web/node_modules/playwright-core ]; then
+  (cd web && npm ci --no-audit --no-fund --loglevel=error)
+fi
+# The page's level files are the ones the headless run gets too.
+node web/webtest.mjs "$web/page" "$native/rotorflug" "$web"
