@@ -1,6 +1,7 @@
 #include "autopilot.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 
@@ -109,8 +110,9 @@ int SteerForCount(int count) {
 
 }  // namespace
 
-double AxisForSteer(int steer) {
-  steer = std::clamp(steer, 0, kMaxSteer);
+namespace {
+
+double SearchAxisForSteer(int steer) {
   // The one-shot reads as one pass more than it runs: the pass that sees it end.
   constexpr int kFirst = platform::GamePort::kPassesLeft + 1;
   constexpr int kLast = platform::GamePort::kPassesRight + 1;
@@ -125,6 +127,28 @@ double AxisForSteer(int steer) {
   int passes = (low + high) / 2 - 1;
   double span = platform::GamePort::kPassesRight - platform::GamePort::kPassesLeft;
   return (passes - platform::GamePort::kPassesLeft) * 2.0 / span - 1.0;
+}
+
+}  // namespace
+
+double AxisForSteer(int steer) {
+  steer = std::clamp(steer, 0, kMaxSteer);
+  // Asked for every frame; the answer changes only with the calibration.
+  static JoystickCalibrationValues cachedFor{};
+  static std::array<double, kMaxSteer + 1> axis{};
+  static std::array<bool, kMaxSteer + 1> known{};
+  const JoystickCalibrationValues& c = JoystickCalibration;
+  if (c.minimum != cachedFor.minimum || c.centre != cachedFor.centre ||
+      c.maximum != cachedFor.maximum) {
+    cachedFor = c;
+    known.fill(false);
+  }
+  const auto k = static_cast<std::size_t>(steer);
+  if (!known[k]) {
+    axis[k] = SearchAxisForSteer(steer);
+    known[k] = true;
+  }
+  return axis[k];
 }
 
 Autopilot::Autopilot(platform::Machine& machine, std::string name)

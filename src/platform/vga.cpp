@@ -39,9 +39,6 @@ void Vga::LoadStandardPalette() {
 
 void Vga::UpdateWriteMode() {
   mapMask_ = seq_[kSeqMapMask] & 0x0Fu;
-  std::uint8_t bytes[4];
-  for (unsigned p = 0; p < 4; ++p) bytes[p] = (mapMask_ >> p & 1) ? 0xFF : 0x00;
-  std::memcpy(&mapMaskBytes_, bytes, 4);
   const bool single = mapMask_ == 1 || mapMask_ == 2 || mapMask_ == 4 || mapMask_ == 8;
   onePlane_ = mapMask_ == 2 ? 1 : mapMask_ == 4 ? 2 : mapMask_ == 8 ? 3 : 0;
   if (!graphics_) {

@@ -137,13 +137,11 @@ class Vga {
   std::vector<VideoByte> memory_;
   std::size_t writeBase_ = 0;  // the write bank's first linear address
   // Derived from the mode and the Sequencer for CPU writes: which way a write
-  // goes, the Map Mask's four bits, the one plane it enables (if only one),
-  // and the mask as bytes over the four planes of an address.
+  // goes, the Map Mask's four bits and the one plane it enables (if only one).
   enum class WriteKind : std::uint8_t { kNone, kChain4, kOnePlane, kAllPlanes, kPlanes };
   WriteKind writeKind_ = WriteKind::kNone;
   unsigned mapMask_ = 0x0F;
   std::size_t onePlane_ = 0;
-  std::uint32_t mapMaskBytes_ = 0xFFFFFFFFu;
   std::array<std::uint8_t, 8> seq_{};
   std::array<std::uint8_t, 0x19> crtc_{};
   std::array<Rgb6, 256> dac_{};
