@@ -167,6 +167,7 @@
   // ---------------------------------------------------------------- input
 
   const events = [];
+  const buttonsDown = new Set(); // mouse buttons whose press the game has seen
   let finished = false;
 
   function push(e) {
@@ -242,9 +243,15 @@
     }
   });
 
-  window.addEventListener('blur', () => push({kind: 7}));
+  // Keys and buttons let go elsewhere never come back up here.
+  function releaseAll() {
+    push({kind: 7});
+    for (const which of buttonsDown) push({kind: 6, a: which, b: 0});
+    buttonsDown.clear();
+  }
+  window.addEventListener('blur', releaseAll);
   document.addEventListener('visibilitychange', () => {
-    if (document.hidden) push({kind: 7});
+    if (document.hidden) releaseAll();
   });
 
   // The mouse belongs to the game while the pointer is locked to the canvas.
@@ -252,7 +259,6 @@
   // desktop host takes it when its window opens); a later click that takes it
   // back after it was let go (Esc) is only that.
   let lockedBefore = false;
-  const buttonsDown = new Set();
 
   function locked() {
     return document.pointerLockElement === canvas;

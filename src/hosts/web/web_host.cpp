@@ -92,13 +92,13 @@ void WebHost::HoldTo(Machine& machine, Nanos time) {
   if (time <= caughtUp_) return;  // retraces passed in a wait that real time has seen through
   Nanos real = RealNow();
   if (real - time > kMaxLag) {
-    baseShift_ +=
-        real - time;  // the machine fell behind (a busy page, a hidden tab): go on from here
-    real = time;
+    // The machine fell behind (a busy page, a hidden tab): go on from here, do not race.
+    baseShift_ += real - time;
+    return;
   }
   while (time - real >= platform::kMillisecond) {
     Yield(static_cast<int>((time - real) / platform::kMillisecond));
-    if (PumpEvents(machine, machine.Now())) return;
+    PumpEvents(machine, time);
     real = RealNow();
   }
 }
@@ -112,6 +112,7 @@ void WebHost::OnRetrace(Machine& machine, Nanos time) {
 
   bool shot = nextScreenshot_ < screenshots_.size() && screenshots_[nextScreenshot_].time <= time;
   double now = emscripten_get_now();
+  presentPending_ = true;
   if (shot || now - lastPresent_ >= kPresentEveryMs) {
     Present(machine);
     lastPresent_ = now;
@@ -140,6 +141,8 @@ Nanos WebHost::Idle(Machine& machine, Nanos until) {
       if (emscripten_get_now() - lastYield_ >= kYieldEveryMs) Yield(0);
       return caughtUp_ = until;
     }
+    // A picture left out while catching up is shown before the wait.
+    if (presentPending_) Present(machine);
     Nanos wait = std::min<Nanos>(until - real, 10 * platform::kMillisecond);
     Yield(std::max(1, static_cast<int>(wait / platform::kMillisecond)));
   }
@@ -255,6 +258,7 @@ void WebHost::OnVideoModeChange(Machine&, bool graphics) {
 }
 
 void WebHost::Present(const Machine& machine) {
+  presentPending_ = false;
   std::array<std::uint32_t, 256> lut;
   for (int i = 0; i < 256; ++i) {
     const auto& c = machine.vga().dac(i);

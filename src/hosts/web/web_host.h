@@ -80,6 +80,7 @@ class WebHost final : public platform::Host {
   platform::Nanos caughtUp_ = 0;  // the latest virtual time a wait has let real time reach
   double lastYield_ = 0.0;
   double lastPresent_ = 0.0;
+  bool presentPending_ = false;  // the latest retrace's picture is not on the canvas yet
 
   platform::SoundRenderer sound_;
   std::vector<std::int16_t> samples_;
