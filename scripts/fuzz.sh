@@ -56,7 +56,9 @@ if ((${#targets[@]} == 0)); then
   exit 1
 fi
 
-mkdir -p "$build/findings" "$build/logs"
+mkdir -p "$build/findings" "$build/logs" "$build/tmp"
+# The targets' scratch directories, where a killed worker's are left behind.
+export TMPDIR="$PWD/$build/tmp"
 pids=()
 for name in "${targets[@]}"; do
   mkdir -p "$build/corpus/$name"
