@@ -2,6 +2,8 @@
 // simply writing the page's bytes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -51,21 +53,46 @@ struct FullFrame {
   }
 };
 
+using Clock = std::chrono::steady_clock;
+
+// The memory-bandwidth floor: the 64000 bytes of one Mode X page written once.
+void WritePage(std::vector<std::uint8_t>& page, std::uint8_t v) {
+  std::memset(page.data(), v, page.size());
+  benchmark::ClobberMemory();
+}
+
+// The floor in nanoseconds, timed here beside the frame: the best of a few batches.
+double PageFloorNanos() {
+  std::vector<std::uint8_t> page(4 * kPageSize);
+  constexpr int kBatch = 20000;
+  double best = 1e300;
+  for (int round = 0; round < 5; ++round) {
+    auto start = Clock::now();
+    for (int i = 0; i < kBatch; ++i) WritePage(page, static_cast<std::uint8_t>(i));
+    std::chrono::duration<double, std::nano> took = Clock::now() - start;
+    best = std::min(best, took.count() / kBatch);
+  }
+  return best;
+}
+
+// Also reports the floor beside it and the frame as a multiple of it ("x_floor").
 void BM_FrameOfPlay(benchmark::State& state) {
   FullFrame f;
+  auto start = Clock::now();
   for (auto _ : state) f.Frame();
+  std::chrono::duration<double, std::nano> took = Clock::now() - start;
+  const double frame = took.count() / static_cast<double>(state.iterations());
+  const double floor = PageFloorNanos();
   state.SetItemsProcessed(state.iterations());
+  state.counters["floor_ns"] = floor;
+  state.counters["x_floor"] = frame / floor;
 }
 BENCHMARK(BM_FrameOfPlay);
 
-// The memory-bandwidth floor: the 64000 bytes of one Mode X page written once.
 void BM_PageBytesFloor(benchmark::State& state) {
   std::vector<std::uint8_t> page(4 * kPageSize);
   std::uint8_t v = 0;
-  for (auto _ : state) {
-    std::memset(page.data(), ++v, page.size());
-    benchmark::ClobberMemory();
-  }
+  for (auto _ : state) WritePage(page, ++v);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
 }
 BENCHMARK(BM_PageBytesFloor);
