@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libpng-dev googletest libgtest-dev libgmock-dev
-          libbenchmark-dev libsdl2-dev xvfb xauth libxtst6 hyperfine clang-16 libclang-rt-16-dev llvm-16
+          libbenchmark-dev libsdl2-dev xvfb xauth libxtst6 hyperfine time clang-16 libclang-rt-16-dev llvm-16
           emscripten nodejs chromium)
 
 missing=()
