@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "choice_pair.h"
 #include "core/game_state.h"
 #include "devices/joystick.h"
 #include "devices/keyboard_clock_speaker.h"
@@ -40,18 +41,7 @@ constexpr std::uint8_t kTickerColour = 116;
 constexpr std::uint8_t kEsc = 27;
 
 void DrawChoices(bool right) {
-  if (!right) {
-    ToneOn(200);
-    DrawText("New Game", 100, 168, kSelected);
-    ToneOn(500);
-    DrawText("EXIT", 180, 168, kOther);
-  } else {
-    ToneOn(500);
-    DrawText("New Game", 100, 168, kOther);
-    ToneOn(200);
-    DrawText("EXIT", 180, 168, kSelected);
-  }
-  ToneOff();
+  DrawChoicePair("New Game", 100, "EXIT", 180, 168, kSelected, kOther, right);
 }
 
 // 0 .. 100 across the device's range. Without a device (no joystick

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "choice_pair.h"
 #include "core/game_state.h"
 #include "core/level_map.h"
 #include "core/playfield.h"
@@ -104,18 +105,7 @@ void ChooseHandling() {
     MouseState(x, y, left, right);
     bool currentRight = x >= 50;
     if (currentRight != rememberedRight) {
-      if (!currentRight) {
-        ToneOn(200);
-        DrawText("schwer", 145, 40, kLightRed);
-        ToneOn(500);
-        DrawText("leicht", 190, 40, kBlue);
-      } else {
-        ToneOn(500);
-        DrawText("schwer", 145, 40, kBlue);
-        ToneOn(200);
-        DrawText("leicht", 190, 40, kLightRed);
-      }
-      ToneOff();
+      DrawChoicePair("schwer", 145, "leicht", 190, 40, kLightRed, kBlue, currentRight);
     }
     rememberedRight = currentRight;
   } while (!MouseLeftButton() && !KeyWaiting());
