@@ -61,16 +61,6 @@ bool IsDirectory(const std::string& path, std::string& why) {
   return true;
 }
 
-std::string FormatSeconds(platform::Nanos t) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%lld.%09lld", static_cast<long long>(t / platform::kSecond),
-                static_cast<long long>(t % platform::kSecond));
-  std::string s = buf;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s;
-}
-
 }  // namespace
 
 int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::ostream& out,
@@ -180,7 +170,8 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   } catch (const platform::ProgramEnd& end) {
     code = end.code;
   } catch (const platform::TimeLimitReached&) {
-    err << "rotorflug: stopped at the time limit of " << FormatSeconds(config.maxTime) << " s\n";
+    err << "rotorflug: stopped at the time limit of "
+        << headless::FormatDecimal(config.maxTime, platform::kSecond) << " s\n";
     err.flush();
     code = kExitTimeLimit;
   }

@@ -33,14 +33,16 @@ std::string KeyText(std::uint8_t character, std::uint8_t scan) {
 
 }  // namespace
 
+std::string FormatDecimal(platform::Nanos t, platform::Nanos unit) {
+  std::string s = std::to_string(t / unit);
+  std::string fraction = std::to_string(unit + t % unit).substr(1);  // leading zeros kept
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!fraction.empty()) s += "." + fraction;
+  return s;
+}
+
 std::string FormatScriptTime(platform::Nanos t) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%lld.%06lld", static_cast<long long>(t / platform::kMillisecond),
-                static_cast<long long>(t % platform::kMillisecond));
-  std::string s = buf;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s + "ms";
+  return FormatDecimal(t, platform::kMillisecond) + "ms";
 }
 
 std::string FormatScript(const std::vector<platform::InputEvent>& events) {

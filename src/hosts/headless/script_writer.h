@@ -15,4 +15,8 @@ std::string FormatScript(const std::vector<platform::InputEvent>& events);
 // A virtual time as the script writes it: milliseconds with up to six decimals.
 std::string FormatScriptTime(platform::Nanos t);
 
+// A time in whole `unit`s with as many decimals as it needs (none when whole):
+// FormatDecimal(2500 ms, kSecond) is "2.5". The unit is a power of ten.
+std::string FormatDecimal(platform::Nanos t, platform::Nanos unit);
+
 }  // namespace headless
