@@ -43,6 +43,8 @@ struct Xlib {
   int (*SetInputFocus)(Display*, Window, int, Time) = nullptr;
   KeyCode (*KeysymToKeycode)(Display*, KeySym) = nullptr;
   int (*FakeKeyEvent)(Display*, unsigned, Bool, unsigned long) = nullptr;  // XTest
+  using ErrorHandler = int (*)(Display*, XErrorEvent*);
+  ErrorHandler (*SetErrorHandler)(ErrorHandler) = nullptr;
 
   bool Load() {
     lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
@@ -57,7 +59,7 @@ struct Xlib {
               get(InternAtom, "XInternAtom") && get(SendEvent, "XSendEvent") &&
               get(Sync, "XSync") && get(SelectInput, "XSelectInput") && get(Pending, "XPending") &&
               get(NextEvent, "XNextEvent") && get(SetInputFocus, "XSetInputFocus") &&
-              get(KeysymToKeycode, "XKeysymToKeycode");
+              get(KeysymToKeycode, "XKeysymToKeycode") && get(SetErrorHandler, "XSetErrorHandler");
     xtest = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     if (xtest) {
       FakeKeyEvent = reinterpret_cast<decltype(FakeKeyEvent)>(dlsym(xtest, "XTestFakeKeyEvent"));
@@ -108,6 +110,9 @@ class VirtualDisplay {
       return false;
     }
     name_ = ":" + number;
+    // The game's windows come and go while the test looks at them: a window
+    // gone between two requests is an error to step over, not the end of the test.
+    x_.SetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     display_ = x_.OpenDisplay(name_.c_str());
     if (!display_) {
       why = "cannot connect to Xvfb on " + name_;
