@@ -11,17 +11,19 @@
 #include <map>
 #include <vector>
 
+#include "core/level_loop.h"
+#include "core/level_map.h"
+
 namespace autopilot {
 
-constexpr int kMapRows = 200;
-constexpr int kMapColumns = 16;
+// The map's size and the shot slots are the game's own (kMapRows,
+// kMapColumns, kShotSlots); the rules below are the ones the planner models.
 constexpr int kMinTenths = 50;
 constexpr int kMaxTenths = 3150;
 constexpr int kNeutralSteer = 35;
 constexpr int kMaxDelta = 35;    // tenths per frame at full deflection
 constexpr int kLevelDelta = 15;  // |steer - 35| up to this shows the level picture (half-width 4)
 constexpr int kFlyOutFrames = 30;
-constexpr int kShotSlots = 20;
 
 // The map as the game holds it: 200 rows of 16 cells, row 1 first.
 struct MapCells {
