@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sound_renderer.h"
+#include "hosts/common/sound_renderer.h"
 #include "platform/speaker.h"
 
 namespace {
@@ -50,10 +50,10 @@ void BM_RenderBusyTimeline(benchmark::State& state) {
   const platform::Speaker speaker = BusySpeaker(length);
   const Nanos slice = 5 * kMillisecond;
   std::vector<std::int16_t> out;
-  out.reserve(static_cast<std::size_t>(platform::SoundRenderer::kDefaultRate) * 11);
+  out.reserve(static_cast<std::size_t>(hosts::SoundRenderer::kDefaultRate) * 11);
   std::int64_t samples = 0;
   for (auto _ : state) {
-    platform::SoundRenderer renderer;
+    hosts::SoundRenderer renderer;
     out.clear();
     for (Nanos until = slice; until <= length; until += slice) {
       renderer.Render(speaker.timeline(), until, out);

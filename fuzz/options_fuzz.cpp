@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (app::ParseOptions(static_cast<int>(args.size()), argv.data(), options, error)) {
     if (options.maxTime) FUZZ_CHECK(*options.maxTime > 0);
     if (options.scale) FUZZ_CHECK(*options.scale >= 1 && *options.scale <= 16);
-    for (const headless::ScreenshotRequest& s : options.screenshots) FUZZ_CHECK(!s.file.empty());
+    for (const hosts::ScreenshotRequest& s : options.screenshots) FUZZ_CHECK(!s.file.empty());
   } else {
     FUZZ_CHECK(!error.empty());
     FUZZ_CHECK(error.find('\n') == std::string::npos);

@@ -7,21 +7,21 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "hosts/headless/script.h"
+#include "hosts/common/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  headless::Script script;
+  hosts::Script script;
   std::string error;
-  if (headless::ParseScript(text, "fuzz.txt", script, error)) {
+  if (hosts::ParseScript(text, "fuzz.txt", script, error)) {
     platform::Nanos previous = 0;
     for (const platform::InputEvent& e : script.events) {
       FUZZ_CHECK(e.time >= previous);
       FUZZ_CHECK(e.time >= 0);
       previous = e.time;
     }
-    for (const headless::ScreenshotRequest& s : script.screenshots) {
-      FUZZ_CHECK(s.time >= 0 && s.time <= headless::kLatestScriptTime);
+    for (const hosts::ScreenshotRequest& s : script.screenshots) {
+      FUZZ_CHECK(s.time >= 0 && s.time <= hosts::kLatestScriptTime);
       FUZZ_CHECK(!s.file.empty());
     }
   } else {
@@ -31,11 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The quoting of outside text for messages: one line, bounded.
-  const std::string quoted = headless::QuoteForMessage(text);
+  const std::string quoted = hosts::QuoteForMessage(text);
   for (char c : quoted) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
   FUZZ_CHECK(quoted.size() <= 2 + 3 + 40 * 4);
 
   // A time on its own.
-  if (std::optional<platform::Nanos> t = headless::ParseTime(text)) FUZZ_CHECK(*t >= 0);
+  if (std::optional<platform::Nanos> t = hosts::ParseTime(text)) FUZZ_CHECK(*t >= 0);
   return 0;
 }

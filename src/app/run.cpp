@@ -14,11 +14,11 @@
 #include "app/autopilot_host.h"
 #include "app/options.h"
 #include "autopilot/autopilot.h"
+#include "hosts/common/console.h"
+#include "hosts/common/script.h"
+#include "hosts/common/script_writer.h"
 #include "hosts/desktop/desktop_host.h"
 #include "hosts/headless/headless_host.h"
-#include "hosts/headless/script.h"
-#include "hosts/headless/script_writer.h"
-#include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -85,8 +85,8 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     return 0;
   }
 
-  headless::Script script;
-  if (options.script && !headless::LoadScript(*options.script, script, error)) {
+  hosts::Script script;
+  if (options.script && !hosts::LoadScript(*options.script, script, error)) {
     // A script's own error names its file and line already.
     err << (error.rfind("cannot read", 0) == 0 ? "rotorflug: " : "") << error << '\n';
     err.flush();
@@ -112,7 +112,7 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   if (options.trace && !host.OpenTrace(*options.trace, error)) return fail(error);
   if (options.wav && !host.OpenWav(*options.wav, error)) return fail(error);
   for (const auto* list : {&options.screenshots, &script.screenshots}) {
-    for (const headless::ScreenshotRequest& r : *list) {
+    for (const hosts::ScreenshotRequest& r : *list) {
       std::string why;
       if (!IsDirectory(DirectoryOf(r.file), why)) {
         return fail("cannot write screenshot " + r.file + ": " + why);
@@ -171,14 +171,14 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     code = end.code;
   } catch (const platform::TimeLimitReached&) {
     err << "rotorflug: stopped at the time limit of "
-        << headless::FormatDecimal(config.maxTime, platform::kSecond) << " s\n";
+        << hosts::FormatDecimal(config.maxTime, platform::kSecond) << " s\n";
     err.flush();
     code = kExitTimeLimit;
   }
   machine.Trace("\"event\":\"exit\",\"code\":" + std::to_string(code));
   for (const std::string& problem : host.Finish(machine)) err << "rotorflug: " << problem << '\n';
   if (record.is_open()) {
-    record << headless::FormatScript(machine.recordedInput());
+    record << hosts::FormatScript(machine.recordedInput());
     record.close();
     if (!record) err << "rotorflug: cannot write " << *options.record << '\n';
   }
@@ -188,7 +188,7 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     const std::string& console = machine.ConsoleOutput();
     std::size_t report = console.rfind("Runtime error ");
     if (code != 0 && code != kExitTimeLimit && report != std::string::npos) {
-      window->ShowError(platform::Cp437ToUtf8(console.substr(report)));
+      window->ShowError(hosts::Cp437ToUtf8(console.substr(report)));
     }
   }
   err.flush();

@@ -8,9 +8,9 @@
 #include "core/game_state.h"
 #include "core/level_map.h"
 #include "devices/joystick.h"
+#include "hosts/common/pc_keys.h"
 #include "platform/game_port.h"
 #include "platform/machine.h"
-#include "platform/pc_keys.h"
 #include "runtime/conversions.h"
 #include "screens/highscore.h"
 
@@ -272,12 +272,12 @@ void Autopilot::TypeNameIfEntered(Nanos t) {
     entered = entered || (e.score == score && e.name == std::string(10, ' '));
   if (!entered) return;
   for (char c : name_) {
-    if (auto key = platform::PcKeyForCharacter(static_cast<unsigned char>(c))) {
+    if (auto key = hosts::PcKeyForCharacter(static_cast<unsigned char>(c))) {
       t += kKeyGap;
       Queue(InputEvent::Key(0, key->character, key->scan), t);
     }
   }
-  if (auto enter = platform::PcKeyForName("Enter")) {
+  if (auto enter = hosts::PcKeyForName("Enter")) {
     Queue(InputEvent::Key(0, enter->character, enter->scan), t + kKeyGap);
   }
 }

@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/machine.h"
 #include "support/pc_fixture.h"
 
@@ -340,20 +339,6 @@ TEST_F(MachineTest, TheTimeLimitStopsAWaitingProgram) {
       },
       platform::TimeLimitReached);
   EXPECT_EQ(machine().Now(), 3 * kSecond);
-}
-
-TEST(ConsoleTest, Cp437BecomesUtf8AndDosLineEndsBecomeNewlines) {
-  EXPECT_EQ(platform::Cp437ToUtf8("Fehler beim \x99"
-                                  "ffnen\r\n"),
-            "Fehler beim \xC3\x96"
-            "ffnen\n");
-  EXPECT_EQ(platform::Cp437ToUtf8("\x84\x94\x81\x8E\x9A\xE1"), "äöüÄÜß");
-  platform::ConsoleDecoder d;
-  EXPECT_EQ(d.Feed("a\r"), "a");
-  EXPECT_EQ(d.Feed("\nb"), "\nb");
-  EXPECT_EQ(platform::UnicodeToCp437(U'ö'), 0x94);
-  EXPECT_EQ(platform::UnicodeToCp437(U'ß'), 0xE1);
-  EXPECT_EQ(platform::UnicodeToCp437(U'€'), 0);
 }
 
 TEST(DosFilesTest, HostErrorsBecomeDosCodes) {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <thread>
 
+#include "hosts/common/pc_keys.h"
 #include "platform/input.h"
 #include "platform/machine.h"
-#include "platform/pc_keys.h"
 
 namespace desktop {
 
@@ -447,7 +447,7 @@ void DesktopHost::HandleKey(Machine& machine, const SDL_KeyboardEvent& key, Nano
   }
   if (!down) return;
   if (const char* name = PcKeyName(sym)) {
-    if (auto k = platform::PcKeyForName(name)) {
+    if (auto k = hosts::PcKeyForName(name)) {
       Queue(machine, InputEvent::Key(at, k->character, k->scan));
     }
   }
@@ -457,7 +457,7 @@ void DesktopHost::HandleText(Machine& machine, const char* utf8, Nanos at) {
   auto p = reinterpret_cast<const unsigned char*>(utf8);
   while (*p) {
     char32_t cp = NextCodePoint(p);
-    if (auto k = platform::PcKeyForCharacter(cp)) {
+    if (auto k = hosts::PcKeyForCharacter(cp)) {
       Queue(machine, InputEvent::Key(at, k->character, k->scan));
     }
   }

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "hosts/common/console.h"
+#include "hosts/common/sound_renderer.h"
 #include "platform/host.h"
 #include "platform/input.h"
-#include "platform/sound_renderer.h"
 #include "platform/vga.h"
 
 namespace desktop {
@@ -91,7 +91,7 @@ class DesktopHost final : public platform::Host {
   platform::Host* outputs_ = nullptr;
   bool outputsTrimSound_ = false;
   std::ostream& console_;
-  platform::ConsoleDecoder decoder_;
+  hosts::ConsoleDecoder decoder_;
   bool quit_ = false;
   bool queued_ = false;  // input handed to the machine during this pump
 
@@ -116,7 +116,7 @@ class DesktopHost final : public platform::Host {
   std::uint64_t counterHz_ = 1;
 
   SDL_AudioDeviceID audio_ = 0;
-  platform::SoundRenderer sound_;
+  hosts::SoundRenderer sound_;
   std::vector<std::int16_t> samples_;
 
   SDL_GameController* controller_ = nullptr;

@@ -32,10 +32,10 @@ bool HeadlessHost::OpenWav(const std::string& path, std::string& error) {
   return wav_.Open(path, renderer_.sampleRate(), error);
 }
 
-void HeadlessHost::AddScreenshot(const ScreenshotRequest& request) {
+void HeadlessHost::AddScreenshot(const hosts::ScreenshotRequest& request) {
   auto at = std::upper_bound(screenshots_.begin() + static_cast<std::ptrdiff_t>(nextScreenshot_),
                              screenshots_.end(), request.time,
-                             [](Nanos t, const ScreenshotRequest& r) { return t < r.time; });
+                             [](Nanos t, const hosts::ScreenshotRequest& r) { return t < r.time; });
   screenshots_.insert(at, request);
 }
 
@@ -96,7 +96,7 @@ std::vector<std::string> HeadlessHost::Finish(platform::Machine& machine) {
     trace_ = nullptr;
   }
   for (; nextScreenshot_ < screenshots_.size(); ++nextScreenshot_) {
-    const ScreenshotRequest& r = screenshots_[nextScreenshot_];
+    const hosts::ScreenshotRequest& r = screenshots_[nextScreenshot_];
     problems_.push_back("no screenshot " + r.file + ": the program ended before " +
                         std::to_string(r.time / platform::kMillisecond) + " ms");
   }

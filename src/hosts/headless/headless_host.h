@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless/script.h"
+#include "hosts/common/console.h"
+#include "hosts/common/script.h"
+#include "hosts/common/sound_renderer.h"
 #include "hosts/headless/wav_writer.h"
-#include "platform/console.h"
 #include "platform/host.h"
-#include "platform/sound_renderer.h"
 #include "platform/vga.h"
 
 namespace headless {
@@ -33,7 +33,7 @@ class HeadlessHost final : public platform::Host {
   bool OpenTrace(const std::string& path, std::string& error);
   bool OpenWav(const std::string& path, std::string& error);
   // A screenshot of the first retrace at or after its time.
-  void AddScreenshot(const ScreenshotRequest& request);
+  void AddScreenshot(const hosts::ScreenshotRequest& request);
 
   // Ends the run at the machine's time: the rest of the sound, the console's
   // last bytes, the files closed. Returns one message for every output that
@@ -50,19 +50,19 @@ class HeadlessHost final : public platform::Host {
   void RenderSound(platform::Machine& machine, platform::Nanos until);
 
   std::ostream& console_;
-  platform::ConsoleDecoder decoder_;
+  hosts::ConsoleDecoder decoder_;
 
   std::FILE* trace_ = nullptr;
   std::string tracePath_;
   bool traceFailed_ = false;
 
-  std::vector<ScreenshotRequest> screenshots_;  // in time order
+  std::vector<hosts::ScreenshotRequest> screenshots_;  // in time order
   std::size_t nextScreenshot_ = 0;
   std::unique_ptr<platform::Picture> picture_;
   std::vector<std::string> problems_;
 
   WavWriter wav_;
-  platform::SoundRenderer renderer_;
+  hosts::SoundRenderer renderer_;
   std::vector<std::int16_t> samples_;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/game_state.h"
-#include "hosts/headless/script.h"
+#include "hosts/common/script.h"
 #include "hosts/web/page_bridge.h"
 #include "hosts/web/web_host.h"
 #include "platform/machine.h"
@@ -21,10 +21,10 @@ int main() {
   web::WebHost host(std::string(kDataDir) + "l.dat");
   host.RestoreSavedFile();
 
-  headless::Script script;
+  hosts::Script script;
   if (char* text = rf_script_text()) {
     std::string error;
-    bool ok = headless::ParseScript(text, "script", script, error);
+    bool ok = hosts::ParseScript(text, "script", script, error);
     std::free(text);
     if (!ok) {
       rf_console(("rotorflug: " + error + "\n").c_str());

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hosts/common/pc_keys.h"
 #include "hosts/web/page_bridge.h"
 #include "platform/input.h"
 #include "platform/machine.h"
-#include "platform/pc_keys.h"
 
 namespace web {
 
@@ -53,7 +53,7 @@ WebHost::WebHost(std::string savedFile)
       rgba_(platform::kScreenWidth * platform::kScreenHeight * 4),
       realBase_(emscripten_get_now()),
       lastYield_(realBase_),
-      sound_(platform::SoundRenderer::kDefaultRate) {}
+      sound_(hosts::SoundRenderer::kDefaultRate) {}
 
 void WebHost::RestoreSavedFile() {
   std::vector<std::uint8_t> bytes(kLargestSavedFile);
@@ -71,7 +71,7 @@ void WebHost::RestoreSavedFile() {
   }
 }
 
-void WebHost::UseScript(const headless::Script& script, Machine& machine) {
+void WebHost::UseScript(const hosts::Script& script, Machine& machine) {
   for (const InputEvent& e : script.events) machine.QueueInput(e);
   screenshots_ = script.screenshots;
   std::stable_sort(screenshots_.begin(), screenshots_.end(),
@@ -166,12 +166,12 @@ bool WebHost::PumpEvents(Machine& machine, Nanos at) {
     if (scripted_) continue;
     switch (kind) {
       case PageEvent::kKeyName:
-        if (auto k = platform::PcKeyForName(name)) {
+        if (auto k = hosts::PcKeyForName(name)) {
           Queue(machine, InputEvent::Key(at, k->character, k->scan), queued);
         }
         break;
       case PageEvent::kCharacter:
-        if (auto k = platform::PcKeyForCharacter(static_cast<char32_t>(ints[0]))) {
+        if (auto k = hosts::PcKeyForCharacter(static_cast<char32_t>(ints[0]))) {
           Queue(machine, InputEvent::Key(at, k->character, k->scan), queued);
         }
         break;

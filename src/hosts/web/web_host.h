@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless/script.h"
-#include "platform/console.h"
+#include "hosts/common/console.h"
+#include "hosts/common/script.h"
+#include "hosts/common/sound_renderer.h"
 #include "platform/host.h"
-#include "platform/sound_renderer.h"
 #include "platform/vga.h"
 
 namespace web {
@@ -36,7 +36,7 @@ class WebHost final : public platform::Host {
   void RestoreSavedFile();
   // A script given with the page: its events replace the player's until they
   // are all delivered; its screenshots are taken from the canvas.
-  void UseScript(const headless::Script& script, platform::Machine& machine);
+  void UseScript(const hosts::Script& script, platform::Machine& machine);
   // The run has ended with `code`: last sound, the saved file, the page told.
   void Finish(platform::Machine& machine, int code);
 
@@ -67,7 +67,7 @@ class WebHost final : public platform::Host {
   bool savedKnown_ = false;
   double lastSaveCheck_ = 0.0;
 
-  platform::ConsoleDecoder decoder_;
+  hosts::ConsoleDecoder decoder_;
   std::vector<std::uint8_t> indices_;
   std::vector<std::uint8_t> rgba_;
   // What the canvas shows: the picture's colour indices and the colours.
@@ -82,10 +82,10 @@ class WebHost final : public platform::Host {
   double lastPresent_ = 0.0;
   bool presentPending_ = false;  // the latest retrace's picture is not on the canvas yet
 
-  platform::SoundRenderer sound_;
+  hosts::SoundRenderer sound_;
   std::vector<std::int16_t> samples_;
 
-  std::vector<headless::ScreenshotRequest> screenshots_;  // in time order
+  std::vector<hosts::ScreenshotRequest> screenshots_;  // in time order
   std::size_t nextScreenshot_ = 0;
   bool scripted_ = false;  // the player's input is held back while a script plays
 

@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 
-namespace headless {
+namespace hosts {
 
 struct ScreenshotRequest {
   platform::Nanos time = 0;  // the first retrace at or after this time is taken
@@ -47,4 +47,4 @@ bool LoadScript(const std::string& path, Script& script, std::string& error);
 // characters and broken UTF-8 escaped, long text shortened.
 std::string QuoteForMessage(std::string_view text);
 
-}  // namespace headless
+}  // namespace hosts

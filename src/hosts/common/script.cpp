@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/pc_keys.h"
+#include "hosts/common/pc_keys.h"
 
-namespace headless {
+namespace hosts {
 
 using platform::InputEvent;
 using platform::Nanos;
@@ -196,14 +196,14 @@ bool Parser::Key(std::string_view rest) {
   std::string_view name = NextWord(rest);
   if (name.empty()) return Fail("key needs a key name or a character");
   if (!NoMore(rest, "key")) return false;
-  std::optional<platform::PcKey> key;
+  std::optional<hosts::PcKey> key;
   std::size_t pos = 0;
   char32_t cp = 0;
   if (DecodeUtf8(name, pos, cp) && pos == name.size()) {
-    key = platform::PcKeyForCharacter(cp);
+    key = hosts::PcKeyForCharacter(cp);
     if (!key) return Fail("no key types " + QuoteForMessage(name));
   } else {
-    key = platform::PcKeyForName(name);
+    key = hosts::PcKeyForName(name);
     if (!key) return Fail("unknown key " + QuoteForMessage(name));
   }
   Add(InputEvent::Key(time_, key->character, key->scan));
@@ -221,7 +221,7 @@ bool Parser::Type(std::string_view rest) {
     std::size_t start = pos;
     char32_t cp = 0;
     DecodeUtf8(rest, pos, cp);
-    std::optional<platform::PcKey> key = platform::PcKeyForCharacter(cp);
+    std::optional<hosts::PcKey> key = hosts::PcKeyForCharacter(cp);
     if (!key) return Fail("no key types " + QuoteForMessage(rest.substr(start, pos - start)));
     Add(InputEvent::Key(t, key->character, key->scan));
     t += kTypingInterval;
@@ -398,4 +398,4 @@ std::string QuoteForMessage(std::string_view text) {
   return out + "'";
 }
 
-}  // namespace headless
+}  // namespace hosts

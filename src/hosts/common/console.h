@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace hosts {
 
 std::string Cp437ToUtf8(std::string_view cp437);
 // The code page 437 byte of a Unicode code point, or 0 when it has none.
@@ -23,4 +23,4 @@ class ConsoleDecoder {
   bool pendingCr_ = false;
 };
 
-}  // namespace platform
+}  // namespace hosts

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "platform/console.h"
-#include "platform/pc_keys.h"
+#include "hosts/common/console.h"
+#include "hosts/common/pc_keys.h"
 
-namespace headless {
+namespace hosts {
 
 namespace {
 
@@ -16,18 +16,18 @@ constexpr const char* kKeyNames[] = {"Esc",  "Enter", "Backspace", "Tab", "Space
 
 // The script's name for a key: a key name, or the character it types.
 std::string KeyText(std::uint8_t character, std::uint8_t scan) {
-  platform::PcKey key{character, scan};
+  hosts::PcKey key{character, scan};
   for (const char* name : kKeyNames) {
-    if (platform::PcKeyForName(name) == key) return name;
+    if (hosts::PcKeyForName(name) == key) return name;
   }
-  std::string utf8 = platform::Cp437ToUtf8(std::string(1, static_cast<char>(character)));
+  std::string utf8 = hosts::Cp437ToUtf8(std::string(1, static_cast<char>(character)));
   // Decode the one code point back, to ask the keyboard which key types it.
   char32_t cp = 0;
   auto u = reinterpret_cast<const unsigned char*>(utf8.data());
   if (utf8.size() == 1) cp = u[0];
   if (utf8.size() == 2) cp = (u[0] & 0x1F) << 6 | (u[1] & 0x3F);
   if (utf8.size() == 3) cp = (u[0] & 0x0F) << 12 | (u[1] & 0x3F) << 6 | (u[2] & 0x3F);
-  if (cp > 0x20 && platform::PcKeyForCharacter(cp) == key) return utf8;
+  if (cp > 0x20 && hosts::PcKeyForCharacter(cp) == key) return utf8;
   return {};
 }
 
@@ -82,4 +82,4 @@ std::string FormatScript(const std::vector<platform::InputEvent>& events) {
   return out;
 }
 
-}  // namespace headless
+}  // namespace hosts

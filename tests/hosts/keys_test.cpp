@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "hosts/headless/script.h"
-#include "platform/pc_keys.h"
+#include "hosts/common/pc_keys.h"
+#include "hosts/common/script.h"
 #include "support/pc_fixture.h"
 
 namespace {
@@ -42,9 +42,9 @@ class ScriptKeysTest : public rotorflug::testing::PcTest {};
 TEST_F(ScriptKeysTest, KeysReachTheBiosBufferWithCharacterAndScanCode) {
   for (const KeyCase& k : kKeys) {
     Reboot({});
-    headless::Script script;
+    hosts::Script script;
     std::string error;
-    ASSERT_TRUE(headless::ParseScript(std::string("50 key ") + k.key, "k", script, error)) << error;
+    ASSERT_TRUE(hosts::ParseScript(std::string("50 key ") + k.key, "k", script, error)) << error;
     for (const auto& e : script.events) machine().QueueInput(e);
     machine().AdvanceTo(50 * kMillisecond);
     std::uint16_t head = pc::PeekWord(0x40, 0x1A);
@@ -56,9 +56,9 @@ TEST_F(ScriptKeysTest, KeysReachTheBiosBufferWithCharacterAndScanCode) {
 // A program polling the buffer sees a key at the first poll at or after its
 // time, not before.
 TEST_F(ScriptKeysTest, AKeyArrivesAtItsTime) {
-  headless::Script script;
+  hosts::Script script;
   std::string error;
-  ASSERT_TRUE(headless::ParseScript("1s key Esc\n+250ms type ab\n", "k", script, error)) << error;
+  ASSERT_TRUE(hosts::ParseScript("1s key Esc\n+250ms type ab\n", "k", script, error)) << error;
   for (const auto& e : script.events) machine().QueueInput(e);
   std::vector<Nanos> seen;
   std::string chars;
@@ -81,16 +81,16 @@ TEST_F(ScriptKeysTest, AKeyArrivesAtItsTime) {
 
 TEST(PcKeysTest, CharactersWithoutAKeyHaveNone) {
   for (char32_t c : {U'€', U'´', U'\t', U'\n', U'\0', U'é', U'Ω', char32_t{0x7F}}) {
-    EXPECT_FALSE(platform::PcKeyForCharacter(c).has_value()) << static_cast<std::uint32_t>(c);
+    EXPECT_FALSE(hosts::PcKeyForCharacter(c).has_value()) << static_cast<std::uint32_t>(c);
   }
-  EXPECT_FALSE(platform::PcKeyForName("").has_value());
-  EXPECT_FALSE(platform::PcKeyForName("F0").has_value());
+  EXPECT_FALSE(hosts::PcKeyForName("").has_value());
+  EXPECT_FALSE(hosts::PcKeyForName("F0").has_value());
 }
 
 // Every printable ASCII character is on the keyboard, with itself as the character.
 TEST(PcKeysTest, PrintableAsciiIsTypeable) {
   for (char32_t c = 0x20; c < 0x7F; ++c) {
-    auto key = platform::PcKeyForCharacter(c);
+    auto key = hosts::PcKeyForCharacter(c);
     ASSERT_TRUE(key.has_value()) << static_cast<char>(c);
     EXPECT_EQ(key->character, c);
     EXPECT_NE(key->scan, 0);

@@ -1,6 +1,6 @@
 #include "console.h"
 
-namespace platform {
+namespace hosts {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::string ConsoleDecoder::Flush() {
   return "\r";
 }
 
-}  // namespace platform
+}  // namespace hosts

@@ -1,4 +1,4 @@
-#include "hosts/headless/script.h"
+#include "hosts/common/script.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 namespace {
 
-using headless::ParseScript;
-using headless::ParseTime;
-using headless::Script;
+using hosts::ParseScript;
+using hosts::ParseTime;
+using hosts::Script;
 using platform::InputEvent;
 using platform::InputKind;
 using platform::kMillisecond;
@@ -159,8 +159,8 @@ TEST(ParseScriptTest, ScreenshotsTakeTheRestOfTheLine) {
       "500 screenshot title.png\n"
       "+1s screenshot out/with space.png  \n");
   EXPECT_EQ(s.screenshots,
-            (std::vector<headless::ScreenshotRequest>{
-                {500 * kMillisecond, "title.png"}, {1500 * kMillisecond, "out/with space.png"}}));
+            (std::vector<hosts::ScreenshotRequest>{{500 * kMillisecond, "title.png"},
+                                                   {1500 * kMillisecond, "out/with space.png"}}));
 }
 
 struct ErrorCase {
@@ -264,12 +264,12 @@ TEST(LoadScriptTest, ReadsAFileAndNamesItInErrors) {
   std::fclose(f);
   Script s;
   std::string error;
-  EXPECT_FALSE(headless::LoadScript(path, s, error));
+  EXPECT_FALSE(hosts::LoadScript(path, s, error));
   EXPECT_EQ(error, path + ":3: unknown key 'nope'");
 
-  EXPECT_FALSE(headless::LoadScript(path + ".missing", s, error));
+  EXPECT_FALSE(hosts::LoadScript(path + ".missing", s, error));
   EXPECT_EQ(error, "cannot read script " + path + ".missing: No such file or directory");
-  EXPECT_FALSE(headless::LoadScript(::testing::TempDir(), s, error));
+  EXPECT_FALSE(hosts::LoadScript(::testing::TempDir(), s, error));
   EXPECT_EQ(error.rfind("cannot read script ", 0), 0u) << error;
   std::remove(path.c_str());
 }

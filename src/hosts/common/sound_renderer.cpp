@@ -4,7 +4,11 @@
 #include <cmath>
 #include <numbers>
 
-namespace platform {
+namespace hosts {
+
+using platform::kPitHz;
+using platform::kSecond;
+using platform::Wide;
 
 namespace {
 
@@ -273,4 +277,4 @@ void SoundRenderer::Render(const std::vector<ToneState>& timeline, Nanos until,
   }
 }
 
-}  // namespace platform
+}  // namespace hosts

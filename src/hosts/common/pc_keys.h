@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-namespace platform {
+namespace hosts {
 
 struct PcKey {
   std::uint8_t character = 0;
@@ -25,4 +25,4 @@ std::optional<PcKey> PcKeyForName(std::string_view name);
 // own keys. Nothing for a character the keyboard cannot type.
 std::optional<PcKey> PcKeyForCharacter(char32_t codePoint);
 
-}  // namespace platform
+}  // namespace hosts

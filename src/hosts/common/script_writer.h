@@ -7,7 +7,7 @@
 
 #include "platform/input.h"
 
-namespace headless {
+namespace hosts {
 
 // One line per event; an event no script line can express becomes a comment.
 std::string FormatScript(const std::vector<platform::InputEvent>& events);
@@ -19,4 +19,4 @@ std::string FormatScriptTime(platform::Nanos t);
 // FormatDecimal(2500 ms, kSecond) is "2.5". The unit is a power of ten.
 std::string FormatDecimal(platform::Nanos t, platform::Nanos unit);
 
-}  // namespace headless
+}  // namespace hosts

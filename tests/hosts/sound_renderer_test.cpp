@@ -1,6 +1,6 @@
 // The speaker as heard: pitch, timing of the timer's edges, band-limiting,
 // silence, the minimum length of short tones, and incremental rendering.
-#include "platform/sound_renderer.h"
+#include "hosts/common/sound_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 
 namespace {
 
+using hosts::SoundRenderer;
 using platform::kMicrosecond;
 using platform::kMillisecond;
 using platform::kPitHz;
 using platform::Nanos;
-using platform::SoundRenderer;
 using platform::Speaker;
 
 constexpr int kRate = SoundRenderer::kDefaultRate;

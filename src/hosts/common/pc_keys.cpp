@@ -4,7 +4,7 @@
 
 #include "console.h"
 
-namespace platform {
+namespace hosts {
 
 namespace {
 
@@ -139,4 +139,4 @@ std::optional<PcKey> PcKeyForCharacter(char32_t c) {
   return std::nullopt;
 }
 
-}  // namespace platform
+}  // namespace hosts

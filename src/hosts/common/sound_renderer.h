@@ -26,10 +26,14 @@
 #include <deque>
 #include <vector>
 
-#include "clock.h"
-#include "speaker.h"
+#include "platform/clock.h"
+#include "platform/speaker.h"
 
-namespace platform {
+namespace hosts {
+
+using platform::kMillisecond;
+using platform::Nanos;
+using platform::ToneState;
 
 class SoundRenderer {
  public:
@@ -109,4 +113,4 @@ class SoundRenderer {
   double lpX_ = 0, lpY_ = 0, hpX_ = 0, hpY_ = 0;
 };
 
-}  // namespace platform
+}  // namespace hosts
