@@ -19,7 +19,8 @@ bool TakesArgument(std::string_view name) {
 bool IsSwitch(std::string_view name) {
   return name == "--headless" || name == "--no-mouse" || name == "--no-joystick" ||
          name == "--help" || name == "--version" || name == "--autopilot" ||
-         name == "--fullscreen" || name == "--integer-scale" || name == "--mute";
+         name == "--fullscreen" || name == "--integer-scale" || name == "--mute" ||
+         name == "--no-pause";
 }
 
 bool SetOnce(std::optional<std::string>& field, std::string_view name, std::string_view value,
@@ -45,10 +46,10 @@ bool ParseMaxTime(std::string_view value, Options& o, std::string& error) {
   bool plain = !value.empty();
   for (char c : value) plain = plain && ((c >= '0' && c <= '9') || c == '.');
   std::optional<platform::Nanos> t;
-  if (plain) t = headless::ParseTime(std::string(value) + "s");
+  if (plain) t = hosts::ParseTime(std::string(value) + "s");
   if (!t || *t <= 0) {
-    error = "--max-time needs a number of seconds greater than 0, not " +
-            headless::QuoteForMessage(value);
+    error =
+        "--max-time needs a number of seconds greater than 0, not " + hosts::QuoteForMessage(value);
     return false;
   }
   o.maxTime = *t;
@@ -68,7 +69,7 @@ bool ParseScale(std::string_view value, Options& o, std::string& error) {
     n = n * 10 + (c - '0');
   }
   if (!ok || n < 1 || n > 16) {
-    error = "--scale needs a whole number from 1 to 16, not " + headless::QuoteForMessage(value);
+    error = "--scale needs a whole number from 1 to 16, not " + hosts::QuoteForMessage(value);
     return false;
   }
   o.scale = n;
@@ -78,9 +79,9 @@ bool ParseScale(std::string_view value, Options& o, std::string& error) {
 bool ParseScreenshot(std::string_view value, Options& o, std::string& error) {
   std::size_t colon = value.find(':');
   std::optional<platform::Nanos> t;
-  if (colon != std::string_view::npos) t = headless::ParseTime(value.substr(0, colon));
+  if (colon != std::string_view::npos) t = hosts::ParseTime(value.substr(0, colon));
   if (!t || colon + 1 == value.size()) {
-    error = "--screenshot needs MS:FILE, not " + headless::QuoteForMessage(value);
+    error = "--screenshot needs MS:FILE, not " + hosts::QuoteForMessage(value);
     return false;
   }
   o.screenshots.push_back({*t, std::string(value.substr(colon + 1))});
@@ -115,13 +116,14 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
       if (name == "--fullscreen") o.fullscreen = true;
       if (name == "--integer-scale") o.integerScale = true;
       if (name == "--mute") o.mute = true;
+      if (name == "--no-pause") o.noPause = true;
       continue;
     }
     if (!TakesArgument(name)) {
       if (arg.substr(0, 1) == "-") {
-        error = "unknown option " + headless::QuoteForMessage(name);
+        error = "unknown option " + hosts::QuoteForMessage(name);
       } else {
-        error = "unexpected argument " + headless::QuoteForMessage(arg);
+        error = "unexpected argument " + hosts::QuoteForMessage(arg);
       }
       return false;
     }
@@ -172,6 +174,8 @@ std::string HelpText() {
          "  --scale N             start with a window of 320N x 240N pixels (default 3)\n"
          "  --integer-scale       scale the picture by whole multiples only\n"
          "  --mute                no sound\n"
+         "  --no-pause            keep playing while the window is in the background\n"
+         "                        (by default the game stops while it has no focus)\n"
          "  --help                show this help and exit\n"
          "  --version             show the version and exit\n"
          "\n"

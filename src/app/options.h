@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless/script.h"
+#include "hosts/common/script.h"
 #include "platform/clock.h"
 
 namespace app {
@@ -16,7 +16,7 @@ struct Options {
   std::optional<std::string> script;
   std::optional<std::string> trace;
   std::optional<std::string> wav;
-  std::vector<headless::ScreenshotRequest> screenshots;
+  std::vector<hosts::ScreenshotRequest> screenshots;
   std::optional<platform::Nanos> maxTime;
   std::optional<std::string> dataDir;
   std::optional<std::string> record;
@@ -25,6 +25,7 @@ struct Options {
   std::optional<int> scale;
   bool integerScale = false;
   bool mute = false;
+  bool noPause = false;  // the game runs on while the window is in the background
   bool noMouse = false;
   bool noJoystick = false;
   bool help = false;

@@ -35,7 +35,7 @@ TEST(ParseOptionsTest, EveryOption) {
   EXPECT_EQ(o.maxTime, 12 * kSecond + 500 * kMillisecond);
   EXPECT_TRUE(o.noMouse);
   EXPECT_TRUE(o.noJoystick);
-  EXPECT_EQ(o.screenshots, (std::vector<headless::ScreenshotRequest>{
+  EXPECT_EQ(o.screenshots, (std::vector<hosts::ScreenshotRequest>{
                                {1500 * kMillisecond, "a.png"}, {2500 * kMillisecond, "b:c.png"}}));
   EXPECT_FALSE(o.help || o.version);
 
@@ -159,10 +159,11 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(help.code, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: rotorflug [OPTION]...\n", 0), 0u);
-  for (const char* option : {"--headless", "--script FILE", "--trace FILE", "--screenshot MS:FILE",
-                             "--wav FILE", "--max-time SECONDS", "--data-dir DIR", "--no-mouse",
-                             "--no-joystick", "--record FILE", "--autopilot", "--fullscreen",
-                             "--scale N", "--integer-scale", "--mute", "--help", "--version"}) {
+  for (const char* option :
+       {"--headless", "--script FILE", "--trace FILE", "--screenshot MS:FILE", "--wav FILE",
+        "--max-time SECONDS", "--data-dir DIR", "--no-mouse", "--no-joystick", "--record FILE",
+        "--autopilot", "--fullscreen", "--scale N", "--integer-scale", "--mute", "--no-pause",
+        "--help", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   auto version = RunProgram({"--version"}, [&] { started = true; });
