@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up the machine and builds Rotorflug (Release) into build/.
+# Sets up the machine for the tests and builds everything (Release: the game,
+# its tools, the tests and the benchmarks) into build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+bash scripts/setup.sh test
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DROTORFLUG_BENCHMARKS=ON >/dev/null
 cmake --build build -j"$(nproc)"

@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks to build, test and play Rotorflug.
+# Installs what a fresh Debian 12 machine lacks for Rotorflug.
+# Usage: scripts/setup.sh [play|test]
+#   play  what building and playing need: compiler, CMake, pkg-config, SDL2,
+#         libpng, libinih
+#   test  that and everything the tests, benchmarks, sanitizers, fuzzers,
+#         browser build and package need (the default)
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libpng-dev googletest libgtest-dev libgmock-dev
-          libbenchmark-dev libsdl2-dev xvfb xauth libxtst6 hyperfine time clang-16 libclang-rt-16-dev llvm-16
-          emscripten nodejs chromium)
+purpose="${1:-test}"
+play=(build-essential cmake pkg-config libpng-dev libsdl2-dev libinih-dev)
+test=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libxtst6 hyperfine time
+      clang-16 libclang-rt-16-dev llvm-16 emscripten nodejs chromium
+      dpkg-dev file appstream desktop-file-utils)
+case "$purpose" in
+  play) packages=("${play[@]}") ;;
+  test) packages=("${play[@]}" "${test[@]}") ;;
+  *) echo "usage: scripts/setup.sh [play|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
 done
 # npm comes with some builds of nodejs (which then conflict with Debian's npm package).
-command -v npm >/dev/null 2>&1 || missing+=(npm)
+if [ "$purpose" = test ] && ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   sudo=""

@@ -16,7 +16,7 @@ for arg in "$@"; do
   esac
 done
 
-bash scripts/setup.sh
+bash scripts/setup.sh test
 native="${ROTORFLUG_NATIVE_BUILD:-build}"
 web="${ROTORFLUG_WEB_BUILD:-build-web}"
 jobs="$(nproc)"
