@@ -1,0 +1,146 @@
+#include "real_time_host.h"
+
+#include <algorithm>
+
+namespace hosts {
+
+using platform::InputEvent;
+using platform::Machine;
+using platform::Nanos;
+
+RealTimeHost::RealTimeHost(PixelOrder order, const RealTimeOptions& options)
+    : options_(options),
+      monitor_(order),
+      mixer_(options.joystick, [this](const InputEvent& e) { Deliver(e); }) {}
+
+Nanos RealTimeHost::Real() {
+  Nanos now = RealNow();
+  if (!clockStarted_) {
+    clockStarted_ = true;
+    origin_ = now;
+  }
+  return now - origin_ - baseShift_;
+}
+
+void RealTimeHost::Deliver(const InputEvent& event) {
+  if (!pumpMachine_) return;  // input only ever reaches the PC while events are taken
+  pumpMachine_->QueueInput(event);
+  queued_ = true;
+}
+
+bool RealTimeHost::Pump(Machine& machine, Nanos at) {
+  pumpMachine_ = &machine;
+  pumpAt_ = at;
+  queued_ = false;
+  PumpEvents();
+  if (away_ && options_.pauseWhenAway && !quit_) Pause(machine);
+  pumpMachine_ = nullptr;
+  return queued_;
+}
+
+void RealTimeHost::SetAway(bool away) {
+  // Keys let go elsewhere never come back up here.
+  if (away && !away_) mixer_.ReleaseKeys(pumpAt_);
+  away_ = away;
+}
+
+void RealTimeHost::RequestQuit() {
+  quit_ = true;
+  if (pumpMachine_) pumpMachine_->RequestQuit();
+}
+
+// The PC stops where it is: no virtual time passes, so the speaker falls
+// silent once what it was given has played, and the picture stays. The real
+// time spent away is never seen by the machine.
+void RealTimeHost::Pause(Machine& machine) {
+  paused_ = true;
+  machine.Trace("\"event\":\"pause\"");
+  Nanos from = RealNow();
+  while (away_ && !quit_) {
+    if (redraw_ && shownValid_) ShowPicture(machine, shownStart_);
+    Sleep(kIdleSlice);
+    PumpEvents();
+  }
+  baseShift_ += RealNow() - from;
+  paused_ = false;
+  machine.Trace("\"event\":\"resume\"");
+}
+
+void RealTimeHost::HoldTo(Machine& machine, Nanos time) {
+  if (time <= caughtUp_) return;  // retraces passed in a wait that real time has seen through
+  Nanos real = Real();
+  if (real - time > kMaxLag) {
+    baseShift_ += real - time;
+    return;
+  }
+  while (time - real >= SleepGranularity() && !quit_) {
+    Sleep(time - real);
+    Pump(machine, time);
+    real = Real();
+  }
+}
+
+void RealTimeHost::OnRetrace(Machine& machine, Nanos time) {
+  BeforeRetrace(machine, time);
+  HoldTo(machine, time);
+  // Retraces inside a wait that has already ended take no input: the machine
+  // goes on to the wait's end before the program looks again, and input given
+  // at one of them would reach the program at another moment than in a replay.
+  if (time > caughtUp_) Pump(machine, time);
+  FeedSound(machine);
+  Breathe();
+  // Every new picture goes out; a synchronised present returns at the
+  // display's next refresh. One that finds the machine a refresh behind (a
+  // fade at 70 Hz on a 60 Hz display, catching up after a wait) is left out.
+  if (Real() - time < RefreshPeriod()) ShowPicture(machine, machine.LatchedStartAddress());
+}
+
+Nanos RealTimeHost::Idle(Machine& machine, Nanos until) {
+  bool looked = false;
+  for (;;) {
+    FeedSound(machine);
+    Nanos real = Real();
+    if (real - until > kMaxLag) {
+      baseShift_ += real - until;
+      real = until;
+    }
+    Nanos at = std::clamp(real, machine.Now() + 1, until);
+    if (Pump(machine, at) || quit_) return caughtUp_ = at;
+    real = std::min(Real(), until);
+    if (real >= until) {
+      Breathe();
+      return caughtUp_ = until;
+    }
+    // The monitor goes on showing video memory. What the program drew before
+    // this wait is looked at once; then only a retrace that latches another
+    // start address changes what it shows.
+    Nanos shownAt = std::max(real, machine.Now());
+    std::uint16_t start = machine.StartAddressShownAt(shownAt);
+    if (!looked || start != shownStart_ || redraw_) {
+      ShowPicture(machine, start);
+      looked = true;
+    }
+    Nanos wait = std::min(until - real, kIdleSlice);
+    Nanos latch = machine.NextRetraceTime();
+    if (latch > shownAt && machine.vga().startAddress() != start) {
+      wait = std::min(wait, latch - shownAt);
+    }
+    Sleep(wait);
+  }
+}
+
+void RealTimeHost::ShowPicture(const Machine& machine, std::uint16_t start) {
+  if (!machine.vga().graphics()) return;
+  bool changed = monitor_.Update(machine.vga(), start);
+  shownValid_ = true;
+  shownStart_ = start;
+  if (!changed && !redraw_) return;
+  redraw_ = false;
+  Present(monitor_, changed);
+}
+
+void RealTimeHost::ShowLatchedPicture(const Machine& machine) {
+  ShowPicture(machine, machine.LatchedStartAddress());
+}
+
+}  // namespace hosts
