@@ -15,12 +15,12 @@
 #include "app/options.h"
 #include "autopilot/autopilot.h"
 #include "hosts/common/console.h"
+#include "hosts/common/run_program.h"
 #include "hosts/common/script.h"
 #include "hosts/common/script_writer.h"
 #include "hosts/desktop/desktop_host.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
-#include "platform/pc.h"
 
 namespace app {
 
@@ -138,6 +138,8 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     d.scale = options.scale.value_or(3);
     d.integerScale = options.integerScale;
     d.mute = options.mute;
+    d.pauseWhenAway = !options.noPause;
+    d.joystick = !options.noJoystick;
     window = std::make_unique<desktop::DesktopHost>(d, out);
     if (!window->Start(error)) return fail(error);
     window->SetOutputs(&host, options.wav.has_value());
@@ -163,19 +165,13 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   machine.RecordInput(options.record.has_value());
   for (const platform::InputEvent& e : script.events) machine.QueueInput(e);
 
-  pc::Attach(&machine);
-  int code = 0;
-  try {
-    game();
-  } catch (const platform::ProgramEnd& end) {
-    code = end.code;
-  } catch (const platform::TimeLimitReached&) {
+  hosts::ProgramResult result = hosts::RunProgram(machine, game);
+  int code = result.code;
+  if (result.timedOut) {
     err << "rotorflug: stopped at the time limit of "
         << hosts::FormatDecimal(config.maxTime, platform::kSecond) << " s\n";
     err.flush();
-    code = kExitTimeLimit;
   }
-  machine.Trace("\"event\":\"exit\",\"code\":" + std::to_string(code));
   for (const std::string& problem : host.Finish(machine)) err << "rotorflug: " << problem << '\n';
   if (record.is_open()) {
     record << hosts::FormatScript(machine.recordedInput());
@@ -192,7 +188,6 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     }
   }
   err.flush();
-  pc::Attach(nullptr);
   return code;
 }
 

@@ -5,11 +5,13 @@
 #include <functional>
 #include <ostream>
 
+#include "hosts/common/run_program.h"
+
 namespace app {
 
 // Exit codes of the program itself (the game's own codes pass through).
-constexpr int kExitUsage = 2;        // bad command line, unreadable file, script error
-constexpr int kExitTimeLimit = 124;  // --max-time reached
+constexpr int kExitUsage = 2;  // bad command line, unreadable file, script error
+constexpr int kExitTimeLimit = hosts::kExitTimeLimit;  // --max-time reached
 
 // Runs `game` (the whole program, as on the PC) under the options in argv.
 // Console output goes to `out`, the program's own messages to `err`.

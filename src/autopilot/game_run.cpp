@@ -1,9 +1,9 @@
 #include "game_run.h"
 
 #include "core/game_state.h"
+#include "hosts/common/run_program.h"
 #include "platform/host.h"
 #include "platform/machine.h"
-#include "platform/pc.h"
 
 namespace autopilot {
 
@@ -60,15 +60,9 @@ GameRun RunGameWithAutopilot(const GameRunOptions& options) {
   platform::Machine machine(config);
   AutopilotHost host(machine, options, run);
   machine.SetHost(&host);
-  pc::Attach(&machine);
-  try {
-    RunGame();
-  } catch (const platform::ProgramEnd& end) {
-    run.exitCode = host.stopped() ? -1 : end.code;
-  } catch (const platform::TimeLimitReached&) {
-    run.timedOut = true;
-  }
-  pc::Attach(nullptr);
+  hosts::ProgramResult result = hosts::RunProgram(machine, [] { RunGame(); });
+  run.timedOut = result.timedOut;
+  if (!result.timedOut) run.exitCode = host.stopped() ? -1 : result.code;
   machine.SetHost(nullptr);
   run.levels = host.autopilot().levels();
   return run;

@@ -1,20 +1,20 @@
 #include "desktop_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
 
-#include "hosts/common/pc_keys.h"
-#include "platform/input.h"
 #include "platform/machine.h"
 
 namespace desktop {
 
 namespace {
 
-using platform::InputEvent;
 using platform::kMillisecond;
 using platform::Machine;
 using platform::Nanos;
@@ -22,8 +22,6 @@ using platform::Nanos;
 constexpr int kWidth = platform::kScreenWidth;
 constexpr int kHeight = platform::kScreenHeight;
 
-constexpr Nanos kMaxLag = 250 * kMillisecond;    // behind real time by more: skip it
-constexpr Nanos kIdleSlice = 10 * kMillisecond;  // the longest sleep between two sound feeds
 // Sound: the device plays what is queued, kSoundLead behind the picture. A
 // queue that ran dry (the program was held up) starts again with the lead; one
 // that grew past kSoundMaxQueue (the sound card's clock runs slow) drops the
@@ -31,11 +29,6 @@ constexpr Nanos kIdleSlice = 10 * kMillisecond;  // the longest sleep between tw
 constexpr Nanos kSoundLead = 20 * kMillisecond;
 constexpr Nanos kSoundMaxQueue = 60 * kMillisecond;
 constexpr int kSoundDeviceSamples = 256;  // 5.8 ms a buffer at 44100 Hz
-// A mickey is one step of a DOS mouse cursor over a 640-pixel-wide screen at the
-// driver's standard ratio: a sweep across the picture is 640 mickeys, however big.
-constexpr double kMickeysAcrossPicture = 640.0;
-constexpr double kStickDeadZone = 0.12;
-
 // The PC key a special key of the keyboard gives, by name; nothing for other keys.
 const char* PcKeyName(SDL_Keycode key) {
   switch (key) {
@@ -93,20 +86,6 @@ const char* PcKeyName(SDL_Keycode key) {
     default:
       return nullptr;
   }
-}
-
-// Decodes one UTF-8 sequence; returns 0 for a broken one.
-char32_t NextCodePoint(const unsigned char*& p) {
-  unsigned char c = *p++;
-  if (c < 0x80) return c;
-  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-  if (extra < 0) return 0;
-  char32_t cp = c & (0x3F >> extra);
-  for (int i = 0; i < extra; ++i) {
-    if ((*p & 0xC0) != 0x80) return 0;
-    cp = cp << 6 | (*p++ & 0x3F);
-  }
-  return cp;
 }
 
 // True for an OpenGL renderer whose driver rasterises on the processor.
@@ -169,7 +148,9 @@ SDL_Rect PictureRect(int w, int h, bool integerScale) {
 }
 
 DesktopHost::DesktopHost(const DesktopOptions& options, std::ostream& console)
-    : options_(options), console_(console), lut_(256), indices_(kWidth * kHeight) {}
+    : hosts::RealTimeHost(hosts::PixelOrder::kXrgb, {options.pauseWhenAway, options.joystick}),
+      options_(options),
+      console_(console) {}
 
 DesktopHost::~DesktopHost() {
   CloseWindow();
@@ -178,12 +159,33 @@ DesktopHost::~DesktopHost() {
   SDL_Quit();
 }
 
+namespace {
+
+// SDL's video drivers and the libraries below them print their own notes
+// when they find no display; the player gets one line from us instead.
+int InitVideoQuietly() {
+  std::fflush(stderr);
+  int saved = dup(STDERR_FILENO);
+  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+  int result = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  std::fflush(stderr);
+  if (saved >= 0) {
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+  }
+  if (null >= 0) close(null);
+  return result;
+}
+
+}  // namespace
+
 bool DesktopHost::Start(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A full-screen game that hides itself when another window takes the focus
   // loses the player's place; it stays.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  if (InitVideoQuietly() != 0) {
     error = std::string("no display available (") + SDL_GetError() +
             "); use --headless to run without a window";
     return false;
@@ -199,146 +201,76 @@ bool DesktopHost::Start(std::string& error) {
   }
   // Without controller support the arrow keys are the stick.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-  if (!options_.mute && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    SDL_AudioSpec want{}, have{};
-    want.freq = sound_.sampleRate();
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = kSoundDeviceSamples;
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio_) SDL_PauseAudioDevice(audio_, 0);
+  if (!options_.mute) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      SDL_AudioSpec want{}, have{};
+      want.freq = sound_.sampleRate();
+      want.format = AUDIO_S16SYS;
+      want.channels = 1;
+      want.samples = kSoundDeviceSamples;
+      audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
+    if (audio_) {
+      SDL_PauseAudioDevice(audio_, 0);
+    } else {
+      console_ << "rotorflug: no sound (" << SDL_GetError() << "); playing without\n";
+      console_.flush();
+    }
   }
   counterHz_ = SDL_GetPerformanceFrequency();
-  realBase_ = SDL_GetPerformanceCounter();
   return true;
 }
 
-Nanos DesktopHost::RealNow() const {
-  std::uint64_t ticks = SDL_GetPerformanceCounter() - realBase_;
-  return static_cast<Nanos>(static_cast<double>(ticks) * 1e9 / static_cast<double>(counterHz_)) -
-         baseShift_;
+Nanos DesktopHost::RealNow() {
+  return static_cast<Nanos>(static_cast<double>(SDL_GetPerformanceCounter()) * 1e9 /
+                            static_cast<double>(counterHz_));
 }
 
 void DesktopHost::Sleep(Nanos wait) {
   if (wait <= 0) return;
   if (wait >= 2 * kMillisecond) {
-    // Wakes early for input; the caller looks at the clock again.
+    // Wakes early for input; the core looks at the clock again.
     SDL_WaitEventTimeout(nullptr, static_cast<int>(wait / kMillisecond) - 1);
   } else {
     std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
   }
 }
 
-void DesktopHost::HoldTo(Machine& machine, Nanos time) {
-  if (time <= caughtUp_) return;  // retraces passed in a wait that real time has seen through
-  Nanos real = RealNow();
-  if (real - time > kMaxLag) {
-    baseShift_ += real - time;  // the machine fell behind (a busy host): do not race to catch up
-    return;
-  }
-  while (time > real && !quit_) {
-    Sleep(time - real);
-    PumpEvents(machine, time);
-    real = RealNow();
-  }
-}
-
-void DesktopHost::OnRetrace(Machine& machine, Nanos time) {
+void DesktopHost::BeforeRetrace(Machine& machine, Nanos time) {
   if (outputs_) outputs_->OnRetrace(machine, time);
-  HoldTo(machine, time);
-  // Retraces inside a wait that has already ended take no input: the machine
-  // goes on to the wait's end before the program looks again, and input given
-  // at one of them would reach the program at another moment than in a replay.
-  if (time > caughtUp_) PumpEvents(machine, time);
-  FeedSound(machine);
-  if (!renderer_) return;
-  if (!UpdatePicture(machine) && !stale_) return;  // the same picture is on the screen
-  // Every new picture goes out. A synchronised present returns at the
-  // display's next refresh, which may hold the machine back a little; when
-  // pictures change faster than the display refreshes (a fade at 70 Hz on a
-  // 60 Hz display), the one that finds the machine a refresh behind is left
-  // out and the machine catches up.
-  if (RealNow() - time < refresh_) Present();
 }
 
-Nanos DesktopHost::Idle(Machine& machine, Nanos until) {
-  // Sleep until real time reaches `until`, waking for input. Input goes in
-  // just after the machine's present moment, never at it, so that the PC meets
-  // it exactly as it meets an event of a script: the replay of a recording
-  // takes the same path. The window is kept drawn meanwhile.
-  for (;;) {
-    FeedSound(machine);
-    Nanos real = RealNow();
-    Nanos at = std::clamp(real, machine.Now() + 1, until);
-    if (PumpEvents(machine, at) || quit_) return caughtUp_ = at;
-    if (real >= until) return caughtUp_ = until;
-    if (stale_ && renderer_) Present();
-    Sleep(std::min(until - real, kIdleSlice));
-  }
+void DesktopHost::UpdateAway() {
+  SetAway(focusLost_ || minimised_);
 }
 
-void DesktopHost::Queue(Machine& machine, const InputEvent& event) {
-  machine.QueueInput(event);
-  queued_ = true;
-}
-
-bool DesktopHost::PumpEvents(Machine& machine, Nanos at) {
-  queued_ = false;
+void DesktopHost::PumpEvents() {
+  Nanos at = inputTime();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
-        quit_ = true;
-        machine.RequestQuit();
+        RequestQuit();
         break;
       case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_CLOSE:
-            quit_ = true;
-            machine.RequestQuit();
-            break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-            Grab(true);
-            break;
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            Grab(false);
-            // Keys let go elsewhere never come back up here.
-            keyLeft_ = keyRight_ = false;
-            keyButtons_[1] = keyButtons_[2] = false;
-            UpdateStick(machine, at);
-            UpdateButton(machine, 1, at);
-            UpdateButton(machine, 2, at);
-            break;
-          case SDL_WINDOWEVENT_MOVED:
-          case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-            ReadRefreshRate();
-            stale_ = true;
-            break;
-          case SDL_WINDOWEVENT_EXPOSED:
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-          case SDL_WINDOWEVENT_RESTORED:
-            stale_ = true;
-            break;
-          default:
-            break;
-        }
+        HandleWindowEvent(e.window);
         break;
       case SDL_RENDER_TARGETS_RESET:
-        stale_ = true;
+        Redraw();
         break;
       case SDL_RENDER_DEVICE_RESET:
         CreateTextures();
-        stale_ = true;
+        ScreenReplaced();
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
-        HandleKey(machine, e.key, at);
+        HandleKey(e.key);
         break;
       case SDL_TEXTINPUT:
-        HandleText(machine, e.text.text, at);
+        input().Text(e.text.text, at);
         break;
       case SDL_MOUSEMOTION:
-        HandleMouseMotion(machine, e.motion, at);
+        if (grabbed_) input().MouseMotion(e.motion.xrel, e.motion.yrel, shownWidth_, at);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
@@ -347,133 +279,123 @@ bool DesktopHost::PumpEvents(Machine& machine, Nanos at) {
           if (down) Grab(true);  // a click into the window takes the mouse again
           break;
         }
-        int which = e.button.button == SDL_BUTTON_LEFT    ? 0
-                    : e.button.button == SDL_BUTTON_RIGHT ? 1
-                                                          : -1;
-        if (which >= 0) {
-          Queue(machine, InputEvent::MouseButton(at, static_cast<std::uint8_t>(which), down));
-        }
+        if (e.button.button == SDL_BUTTON_LEFT) input().MouseButton(0, down, at);
+        if (e.button.button == SDL_BUTTON_RIGHT) input().MouseButton(1, down, at);
         break;
       }
       case SDL_CONTROLLERDEVICEADDED:
         if (!controller_) {
           OpenController(e.cdevice.which);
-          UpdateStick(machine, at);
-          UpdateButton(machine, 1, at);
-          UpdateButton(machine, 2, at);
+          input().SetPadConnected(controller_ != nullptr, at);
         }
         break;
       case SDL_CONTROLLERDEVICEREMOVED:
-        if (controller_ && e.cdevice.which == controllerId_) CloseController(machine, at);
+        if (controller_ && e.cdevice.which == controllerId_) CloseController();
         break;
       case SDL_CONTROLLERAXISMOTION:
         if (controller_ && e.caxis.which == controllerId_ &&
             e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
-          double v = e.caxis.value / 32767.0;
-          double m =
-              std::fabs(v) < kStickDeadZone
-                  ? 0.0
-                  : std::copysign((std::fabs(v) - kStickDeadZone) / (1.0 - kStickDeadZone), v);
-          padAxis_ = std::clamp(m, -1.0, 1.0);
-          UpdateStick(machine, at);
+          input().PadAxis(e.caxis.value / 32767.0, at);
         }
         break;
       case SDL_CONTROLLERBUTTONDOWN:
-      case SDL_CONTROLLERBUTTONUP: {
-        if (!controller_ || e.cbutton.which != controllerId_) break;
-        bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-        switch (e.cbutton.button) {
-          case SDL_CONTROLLER_BUTTON_A:
-          case SDL_CONTROLLER_BUTTON_X:
-            padButtons_[1] = down;
-            UpdateButton(machine, 1, at);
-            break;
-          case SDL_CONTROLLER_BUTTON_B:
-          case SDL_CONTROLLER_BUTTON_Y:
-            padButtons_[2] = down;
-            UpdateButton(machine, 2, at);
-            break;
-          case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            padLeft_ = down;
-            UpdateStick(machine, at);
-            break;
-          case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            padRight_ = down;
-            UpdateStick(machine, at);
-            break;
-          default:
-            break;
-        }
+      case SDL_CONTROLLERBUTTONUP:
+        if (controller_ && e.cbutton.which == controllerId_) HandleControllerButton(e.cbutton);
         break;
-      }
       default:
         break;
     }
   }
-  return queued_;
 }
 
-void DesktopHost::HandleKey(Machine& machine, const SDL_KeyboardEvent& key, Nanos at) {
+void DesktopHost::HandleWindowEvent(const SDL_WindowEvent& window) {
+  switch (window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      RequestQuit();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      Grab(true);
+      focusLost_ = false;
+      UpdateAway();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      Grab(false);
+      focusLost_ = true;
+      UpdateAway();
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      minimised_ = true;
+      UpdateAway();
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+      minimised_ = false;
+      UpdateAway();
+      Redraw();
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      ReadRefreshRate();
+      Redraw();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      Redraw();
+      break;
+    default:
+      break;
+  }
+}
+
+void DesktopHost::HandleKey(const SDL_KeyboardEvent& key) {
+  Nanos at = inputTime();
   bool down = key.type == SDL_KEYDOWN;
   SDL_Keycode sym = key.keysym.sym;
   if (sym == SDLK_F11 || (sym == SDLK_RETURN && (key.keysym.mod & KMOD_ALT))) {
     if (down && !key.repeat) ToggleFullscreen();
     return;
   }
-  bool stickKey = true;
+  // Without a gamepad these keys are the joystick, and never keys.
   switch (sym) {
     case SDLK_LEFT:
-      keyLeft_ = down;
+      if (input().StickKey(-1, down, at)) return;
       break;
     case SDLK_RIGHT:
-      keyRight_ = down;
+      if (input().StickKey(1, down, at)) return;
       break;
     case SDLK_LCTRL:
-      keyButtons_[1] = down;
+      if (input().StickButtonKey(1, down, at)) return;
       break;
     case SDLK_LALT:
-      keyButtons_[2] = down;
+      if (input().StickButtonKey(2, down, at)) return;
       break;
     default:
-      stickKey = false;
       break;
   }
-  if (stickKey && KeysAreStick(machine)) {
-    // Without a gamepad these keys are the joystick, and never keys.
-    UpdateStick(machine, at);
-    UpdateButton(machine, 1, at);
-    UpdateButton(machine, 2, at);
-    return;
-  }
   if (!down) return;
-  if (const char* name = PcKeyName(sym)) {
-    if (auto k = hosts::PcKeyForName(name)) {
-      Queue(machine, InputEvent::Key(at, k->character, k->scan));
-    }
-  }
+  if (const char* name = PcKeyName(sym)) input().Key(name, at);
 }
 
-void DesktopHost::HandleText(Machine& machine, const char* utf8, Nanos at) {
-  auto p = reinterpret_cast<const unsigned char*>(utf8);
-  while (*p) {
-    char32_t cp = NextCodePoint(p);
-    if (auto k = hosts::PcKeyForCharacter(cp)) {
-      Queue(machine, InputEvent::Key(at, k->character, k->scan));
-    }
+void DesktopHost::HandleControllerButton(const SDL_ControllerButtonEvent& button) {
+  Nanos at = inputTime();
+  bool down = button.type == SDL_CONTROLLERBUTTONDOWN;
+  switch (button.button) {
+    case SDL_CONTROLLER_BUTTON_A:
+    case SDL_CONTROLLER_BUTTON_X:
+      input().PadButton(1, down, at);
+      break;
+    case SDL_CONTROLLER_BUTTON_B:
+    case SDL_CONTROLLER_BUTTON_Y:
+      input().PadButton(2, down, at);
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      input().PadDirection(-1, down, at);
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      input().PadDirection(1, down, at);
+      break;
+    default:
+      break;
   }
-}
-
-void DesktopHost::HandleMouseMotion(Machine& machine, const SDL_MouseMotionEvent& motion,
-                                    Nanos at) {
-  if (!grabbed_) return;
-  double mickeys = kMickeysAcrossPicture / std::max(1, shownWidth_);
-  mouseRemainderX_ += motion.xrel * mickeys;
-  mouseRemainderY_ += motion.yrel * mickeys;
-  auto dx = static_cast<std::int32_t>(mouseRemainderX_);
-  auto dy = static_cast<std::int32_t>(mouseRemainderY_);
-  mouseRemainderX_ -= dx;
-  mouseRemainderY_ -= dy;
-  if (dx || dy) Queue(machine, InputEvent::MouseMove(at, dx, dy));
 }
 
 void DesktopHost::OpenController(int deviceIndex) {
@@ -481,43 +403,16 @@ void DesktopHost::OpenController(int deviceIndex) {
   controller_ = SDL_GameControllerOpen(deviceIndex);
   if (!controller_) return;
   controllerId_ = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller_));
-  padAxis_ = 0.0;
-  padLeft_ = padRight_ = false;
-  padButtons_[1] = padButtons_[2] = false;
 }
 
-void DesktopHost::CloseController(Machine& machine, Nanos at) {
+void DesktopHost::CloseController() {
   SDL_GameControllerClose(controller_);
   controller_ = nullptr;
   controllerId_ = -1;
-  padAxis_ = 0.0;
-  padLeft_ = padRight_ = false;
-  padButtons_[1] = padButtons_[2] = false;
+  input().SetPadConnected(false, inputTime());
   // Another one plugged in takes over; otherwise the keys do.
   for (int i = 0; i < SDL_NumJoysticks() && !controller_; ++i) OpenController(i);
-  UpdateStick(machine, at);
-  UpdateButton(machine, 1, at);
-  UpdateButton(machine, 2, at);
-}
-
-bool DesktopHost::KeysAreStick(const Machine& machine) const {
-  return !controller_ && machine.config().joystick;
-}
-
-void DesktopHost::UpdateStick(Machine& machine, Nanos at) {
-  double keys = KeysAreStick(machine) ? (keyRight_ ? 1.0 : 0.0) - (keyLeft_ ? 1.0 : 0.0) : 0.0;
-  double pad = (padRight_ ? 1.0 : 0.0) - (padLeft_ ? 1.0 : 0.0);
-  double x = keys != 0.0 ? keys : pad != 0.0 ? pad : padAxis_;
-  if (x == axis_) return;
-  axis_ = x;
-  Queue(machine, InputEvent::JoyAxis(at, x));
-}
-
-void DesktopHost::UpdateButton(Machine& machine, int button, Nanos at) {
-  bool down = padButtons_[button] || (KeysAreStick(machine) && keyButtons_[button]);
-  if (buttons_[button] == down) return;
-  buttons_[button] = down;
-  Queue(machine, InputEvent::JoyButton(at, static_cast<std::uint8_t>(button), down));
+  if (controller_) input().SetPadConnected(true, inputTime());
 }
 
 void DesktopHost::OnVideoModeChange(Machine&, bool graphics) {
@@ -554,8 +449,8 @@ void DesktopHost::OpenWindow() {
   if (!renderer_) return;
   CreateTextures();
   ReadRefreshRate();
-  stale_ = true;
-  // A black window until the first retrace.
+  ScreenReplaced();
+  // A black window until the picture is first shown.
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
@@ -599,44 +494,20 @@ void DesktopHost::ToggleFullscreen() {
   if (!window_) return;
   fullscreen_ = !fullscreen_;
   SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  stale_ = true;
+  Redraw();
 }
 
 void DesktopHost::Grab(bool on) {
   if (on && !window_) return;
   if (grabbed_ == on) return;
   grabbed_ = on;
-  mouseRemainderX_ = mouseRemainderY_ = 0.0;
+  input().ForgetMouseRemainder();
   SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
 }
 
-bool DesktopHost::UpdatePicture(const Machine& machine) {
-  if (!picture_) return false;
-  for (int i = 0; i < 256; ++i) {
-    const auto& c = machine.vga().dac(i);
-    lut_[static_cast<std::size_t>(i)] =
-        0xFF000000u | std::uint32_t{platform::Vga::Expand6To8(c[0])} << 16 |
-        std::uint32_t{platform::Vga::Expand6To8(c[1])} << 8 | platform::Vga::Expand6To8(c[2]);
-  }
-  machine.vga().RenderIndices(machine.LatchedStartAddress(), indices_.data());
-  if (!stale_ && indices_ == shownIndices_ && lut_ == shownLut_) return false;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return false;
-  for (int y = 0; y < kHeight; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-    const std::uint8_t* src = indices_.data() + y * kWidth;
-    for (int x = 0; x < kWidth; ++x) row[x] = lut_[src[x]];
-  }
-  SDL_UnlockTexture(picture_);
-  shownIndices_ = indices_;
-  shownLut_ = lut_;
-  stale_ = true;
-  return true;
-}
-
-void DesktopHost::Present() {
+void DesktopHost::Present(const hosts::Monitor& monitor, bool changed) {
   if (!renderer_ || !picture_) return;
+  if (changed) SDL_UpdateTexture(picture_, nullptr, monitor.pixels().data(), kWidth * 4);
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
   SDL_Rect dst = PictureRect(outW, outH, options_.integerScale);
@@ -678,7 +549,6 @@ void DesktopHost::Present() {
     }
   }
   SDL_RenderPresent(renderer_);
-  stale_ = false;
 }
 
 void DesktopHost::FeedSound(Machine& machine) {
@@ -705,7 +575,7 @@ void DesktopHost::FeedSound(Machine& machine) {
 
 void DesktopHost::Finish(Machine& machine) {
   FeedSound(machine);
-  if (audio_ && !quit_) {
+  if (audio_ && !quitRequested()) {
     // Let the last tones play out (the exit animation ends with one).
     for (int i = 0; i < 50 && SDL_GetQueuedAudioSize(audio_) > 0; ++i) SDL_Delay(10);
   }

@@ -1,7 +1,8 @@
 // The host a player sits at: an SDL2 window with the 4:3 picture, the PC
 // speaker through the sound card, the mouse, a gamepad or joystick (or the
-// arrow keys and Ctrl/Alt in its place) and the keyboard. The emulated PC's
-// virtual clock is held to real time here; waits sleep.
+// arrow keys and Ctrl/Alt in its place) and the keyboard. A thin adapter: the
+// host core holds the clock to real time, keeps the screen on, mixes the
+// input and pauses; this gives it SDL's clock, events, window and sound.
 #pragma once
 
 #include <SDL.h>
@@ -12,10 +13,8 @@
 #include <vector>
 
 #include "hosts/common/console.h"
+#include "hosts/common/real_time_host.h"
 #include "hosts/common/sound_renderer.h"
-#include "platform/host.h"
-#include "platform/input.h"
-#include "platform/vga.h"
 
 namespace desktop {
 
@@ -24,6 +23,8 @@ struct DesktopOptions {
   int scale = 3;              // start size: 320N x 240N
   bool integerScale = false;  // whole multiples of 320 x 200 only
   bool mute = false;
+  bool pauseWhenAway = true;  // the PC stops while the window has no focus or is minimised
+  bool joystick = true;       // something is plugged into the game port (the keys may stand for it)
 };
 
 // Where the 320 x 200 picture goes in an output of w x h pixels: the largest
@@ -32,7 +33,7 @@ struct DesktopOptions {
 // as whole numbers allow.
 SDL_Rect PictureRect(int w, int h, bool integerScale);
 
-class DesktopHost final : public platform::Host {
+class DesktopHost final : public hosts::RealTimeHost {
  public:
   DesktopHost(const DesktopOptions& options, std::ostream& console);
   DesktopHost(const DesktopHost&) = delete;
@@ -40,7 +41,8 @@ class DesktopHost final : public platform::Host {
   ~DesktopHost() override;
 
   // Opens SDL's video (and, when it can, sound and game controllers). False
-  // with a one-line `error` when there is no display.
+  // with a one-line `error` when there is no display. A sound device that
+  // cannot be opened is said in one line on `console`; the game plays silently.
   bool Start(std::string& error);
   // The run has ended: the last sound is played out (unless the player closed
   // the window), the window closed.
@@ -53,47 +55,38 @@ class DesktopHost final : public platform::Host {
   }
   // A fatal error report, in a message box for a player without a terminal.
   void ShowError(const std::string& text);
-  // The player closed the window (the machine has been asked to stop).
-  bool quitRequested() const { return quit_; }
 
-  void OnRetrace(platform::Machine& machine, platform::Nanos time) override;
-  platform::Nanos Idle(platform::Machine& machine, platform::Nanos until) override;
   void OnVideoModeChange(platform::Machine& machine, bool graphics) override;
   void OnConsoleOutput(std::string_view cp437) override;
   void OnTrace(std::string_view line) override;
 
  private:
-  platform::Nanos RealNow() const;
-  void Sleep(platform::Nanos wait);
-  void HoldTo(platform::Machine& machine, platform::Nanos time);
-  bool PumpEvents(platform::Machine& machine, platform::Nanos at);  // true when input was queued
-  void HandleKey(platform::Machine& machine, const SDL_KeyboardEvent& key, platform::Nanos at);
-  void HandleText(platform::Machine& machine, const char* utf8, platform::Nanos at);
-  void HandleMouseMotion(platform::Machine& machine, const SDL_MouseMotionEvent& motion,
-                         platform::Nanos at);
+  platform::Nanos RealNow() override;
+  void Sleep(platform::Nanos wait) override;
+  platform::Nanos RefreshPeriod() const override { return refresh_; }
+  void PumpEvents() override;
+  void Present(const hosts::Monitor& monitor, bool changed) override;
+  void FeedSound(platform::Machine& machine) override;
+  void BeforeRetrace(platform::Machine& machine, platform::Nanos time) override;
+
+  void HandleWindowEvent(const SDL_WindowEvent& window);
+  void HandleKey(const SDL_KeyboardEvent& key);
+  void HandleControllerButton(const SDL_ControllerButtonEvent& button);
   void OpenController(int deviceIndex);
-  void CloseController(platform::Machine& machine, platform::Nanos at);
-  bool KeysAreStick(const platform::Machine& machine) const;
-  void UpdateStick(platform::Machine& machine, platform::Nanos at);
-  void UpdateButton(platform::Machine& machine, int button, platform::Nanos at);
-  void Queue(platform::Machine& machine, const platform::InputEvent& event);
+  void CloseController();
+  void UpdateAway();
   void OpenWindow();
   void CloseWindow();
   void CreateTextures();
   void ReadRefreshRate();
   void ToggleFullscreen();
   void Grab(bool on);
-  bool UpdatePicture(const platform::Machine& machine);  // true when it changed
-  void Present();
-  void FeedSound(platform::Machine& machine);
 
   DesktopOptions options_;
   platform::Host* outputs_ = nullptr;
   bool outputsTrimSound_ = false;
   std::ostream& console_;
   hosts::ConsoleDecoder decoder_;
-  bool quit_ = false;
-  bool queued_ = false;  // input handed to the machine during this pump
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -102,17 +95,10 @@ class DesktopHost final : public platform::Host {
   int sharpW_ = 0, sharpH_ = 0;
   bool fullscreen_ = false;
   bool grabbed_ = false;
+  bool focusLost_ = false;  // only a window that had the focus and lost it is away
+  bool minimised_ = false;
   int shownWidth_ = 320;  // width of the picture in the window, in the mouse's pixels
   platform::Nanos refresh_ = platform::kSecond / 60;
-  std::vector<std::uint32_t> lut_;
-  std::vector<std::uint8_t> indices_;
-  std::vector<std::uint32_t> shownLut_;  // the picture in the texture
-  std::vector<std::uint8_t> shownIndices_;
-  bool stale_ = true;  // the window needs drawing again
-
-  std::uint64_t realBase_ = 0;  // performance counter at virtual time 0
-  platform::Nanos baseShift_ = 0;
-  platform::Nanos caughtUp_ = -1;  // the end of the last wait
   std::uint64_t counterHz_ = 1;
 
   SDL_AudioDeviceID audio_ = 0;
@@ -121,14 +107,6 @@ class DesktopHost final : public platform::Host {
 
   SDL_GameController* controller_ = nullptr;
   SDL_JoystickID controllerId_ = -1;
-  double padAxis_ = 0.0;
-  bool padLeft_ = false, padRight_ = false;
-  bool keyLeft_ = false, keyRight_ = false;
-  bool padButtons_[3] = {false, false, false};
-  bool keyButtons_[3] = {false, false, false};
-  double axis_ = 0.0;
-  bool buttons_[3] = {false, false, false};
-  double mouseRemainderX_ = 0.0, mouseRemainderY_ = 0.0;
 };
 
 }  // namespace desktop

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "core/game_state.h"
+#include "hosts/common/run_program.h"
 #include "hosts/common/script.h"
 #include "hosts/web/page_bridge.h"
 #include "hosts/web/web_host.h"
 #include "platform/machine.h"
-#include "platform/pc.h"
 
 namespace {
 
@@ -39,15 +39,7 @@ int main() {
   machine.SetHost(&host);
   host.UseScript(script, machine);
 
-  pc::Attach(&machine);
-  int code = 0;
-  try {
-    RunGame();
-  } catch (const platform::ProgramEnd& end) {
-    code = end.code;
-  }
-  machine.Trace("\"event\":\"exit\",\"code\":" + std::to_string(code));
+  int code = hosts::RunProgram(machine, [] { RunGame(); }).code;
   host.Finish(machine, code);
-  pc::Attach(nullptr);
   return code;
 }
