@@ -43,9 +43,34 @@ void ExpectFatalReport(const ChildResult& r, int code) {
 
 const std::string kNameKeys = "5500 type Neu\n6500 key Enter\n";
 
+// What another user needs, where that user can reach it whatever the
+// directories above the build allow (a clone in a private home, say): a
+// directory of its own in /tmp, open to all, with a copy of the program.
+struct PublicPlace {
+  fs::path dir;
+  std::string program;
+
+  PublicPlace() {
+    char name[] = "/tmp/rotorflug_public_XXXXXX";
+    if (!mkdtemp(name)) return;
+    dir = name;
+    chmod(dir.c_str(), 0755);
+    program = (dir / "rotorflug").string();
+    std::error_code ec;
+    fs::copy_file(ProgramBinary(), program, ec);
+    chmod(program.c_str(), 0755);
+  }
+  ~PublicPlace() {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+};
+
 // Played as a user who may read the directory but not write l.dat.
 TEST(FileFault, ReadOnlyTableEndsWithAccessDeniedAndStaysAsItWas) {
-  Scenario s{DataDir("read_only")};
+  PublicPlace place;
+  ASSERT_TRUE(fs::is_regular_file(place.program)) << "no copy of the program in /tmp";
+  Scenario s{DataDir("read_only", ShortLevels(), place.dir)};
   s.script = GameOf50Points(kNameKeys);
   std::string old = TableBytes(OldRowsFor(1));
   fs::path table = s.dir / "l.dat";
@@ -63,12 +88,15 @@ TEST(FileFault, ReadOnlyTableEndsWithAccessDeniedAndStaysAsItWas) {
   std::vector<std::string> args = s.Args();
   chmod(s.ScriptPath().c_str(), 0644);
 
-  ChildResult r = RunChild(args, [root] {
-    if (!root) return;
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
-      _exit(kCannotDropPrivileges);
-    }
-  });
+  ChildResult r = RunChild(
+      args,
+      [root] {
+        if (!root) return;
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+          _exit(kCannotDropPrivileges);
+        }
+      },
+      place.program);
   if (r.code == kCannotDropPrivileges) GTEST_SKIP() << "cannot run as an unprivileged user";
   ExpectFatalReport(r, 5);
   EXPECT_EQ(ReadBytes(table), old);

@@ -64,8 +64,8 @@ inline ::testing::Environment* const kRemoveRoot =
     ::testing::AddGlobalTestEnvironment(new RemoveRoot);
 
 // A directory of its own for each scenario, emptied first.
-inline fs::path FreshDir(const std::string& name) {
-  fs::path dir = Root() / name;
+inline fs::path FreshDir(const std::string& name, const fs::path& base = Root()) {
+  fs::path dir = base / name;
   std::error_code ec;
   fs::remove_all(dir, ec);
   fs::create_directories(dir);
@@ -112,8 +112,9 @@ inline std::array<std::string, 6> ShortLevels() {
 }
 
 inline fs::path DataDir(const std::string& name,
-                        const std::array<std::string, 6>& levels = ShortLevels()) {
-  fs::path dir = FreshDir(name);
+                        const std::array<std::string, 6>& levels = ShortLevels(),
+                        const fs::path& base = Root()) {
+  fs::path dir = FreshDir(name, base);
   for (int n = 1; n <= 6; ++n) {
     WriteBytes(dir / ("lev" + std::to_string(n) + ".lev"), levels[static_cast<std::size_t>(n - 1)]);
   }
@@ -229,11 +230,13 @@ struct Child {
   int errFd = -1;
 };
 
-// Starts the program with `args`. `inChild` runs in the child between fork and
-// exec (for limits and the user); it must only make plain system calls.
+// Starts the program (or another copy of it) with `args`. `inChild` runs in
+// the child between fork and exec (for limits and the user); it must only make
+// plain system calls.
 inline Child Spawn(const std::vector<std::string>& args,
-                   const std::function<void()>& inChild = nullptr) {
-  std::vector<std::string> storage = {ProgramBinary()};
+                   const std::function<void()>& inChild = nullptr,
+                   const std::string& program = ProgramBinary()) {
+  std::vector<std::string> storage = {program};
   storage.insert(storage.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : storage) argv.push_back(s.data());
@@ -287,8 +290,9 @@ inline ChildResult Finish(Child& c) {
 }
 
 inline ChildResult RunChild(const std::vector<std::string>& args,
-                            const std::function<void()>& inChild = nullptr) {
-  Child c = Spawn(args, inChild);
+                            const std::function<void()>& inChild = nullptr,
+                            const std::string& program = ProgramBinary()) {
+  Child c = Spawn(args, inChild, program);
   if (c.pid < 0) return {};
   return Finish(c);
 }
