@@ -56,8 +56,10 @@ void RealTimeHost::Pause(Machine& machine) {
   paused_ = true;
   machine.Trace("\"event\":\"pause\"");
   Nanos from = RealNow();
+  // What the card shows at this moment stays on the screen.
+  ShowPicture(machine, machine.StartAddressShownAt(machine.Now()));
   while (away_ && !quit_) {
-    if (redraw_ && shownValid_) ShowPicture(machine, shownStart_);
+    if (redraw_) ShowPicture(machine, shownStart_);
     Sleep(kIdleSlice);
     PumpEvents();
   }
@@ -132,7 +134,6 @@ Nanos RealTimeHost::Idle(Machine& machine, Nanos until) {
 void RealTimeHost::ShowPicture(const Machine& machine, std::uint16_t start) {
   if (!machine.vga().graphics()) return;
   bool changed = monitor_.Update(machine.vga(), start);
-  shownValid_ = true;
   shownStart_ = start;
   if (!changed && !redraw_) return;
   redraw_ = false;

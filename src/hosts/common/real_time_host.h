@@ -111,8 +111,7 @@ class RealTimeHost : public platform::Host {
   bool paused_ = false;
   bool quit_ = false;
   bool redraw_ = true;
-  bool shownValid_ = false;  // the screen shows what the monitor saw at shownStart_
-  std::uint16_t shownStart_ = 0;
+  std::uint16_t shownStart_ = 0;  // the start address of the picture last looked at
 };
 
 }  // namespace hosts
