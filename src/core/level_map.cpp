@@ -25,7 +25,8 @@ void LoadLevelFile() {
   FileVar levelFile;
   // The directory ends in its separator, so the bare name follows it directly.
   BindFile(levelFile, GameState.ProgramDirectory + LevelFileNames[GameState.level]);
-  OpenFile(levelFile);
+  // Only read: a level file on a read-only medium or in an installed copy opens as well.
+  OpenFileForReading(levelFile);
   CheckIo();
   std::int32_t length = FileLength(levelFile);
   CheckIo();

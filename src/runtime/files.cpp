@@ -76,6 +76,12 @@ void OpenFile(FileVar& f) {
   });
 }
 
+void OpenFileForReading(FileVar& f) {
+  OpenWith(f, [&](std::uint16_t& handle) {
+    return pc::Files().Open(f.name, platform::DosAccess::kRead, handle);
+  });
+}
+
 void CreateFile(FileVar& f) {
   OpenWith(f, [&](std::uint16_t& handle) { return pc::Files().Create(f.name, handle); });
 }

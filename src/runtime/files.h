@@ -36,7 +36,9 @@ Text ProgramPath();
 
 // The file name is kept whole: a modern path may be longer than DOS's 79 characters.
 void BindFile(FileVar& f, const Text& name);
-void OpenFile(FileVar& f);    // an existing file, for reading and writing
+void OpenFile(FileVar& f);  // an existing file, for reading and writing
+// An existing file, for reading only: a read-only file or medium opens too.
+void OpenFileForReading(FileVar& f);
 void CreateFile(FileVar& f);  // created empty, or cut to length 0
 // Creates a new file named `stem` and a few characters of its own, bound to f.
 void CreateUniqueFile(FileVar& f, const Text& stem);

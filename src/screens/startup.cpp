@@ -36,13 +36,14 @@ constexpr std::uint8_t kWhite = 15;
   EndProgram(0);
 }
 
-// Every level file must open for reading and writing and hold at least the
-// visible band. The display is still in text mode.
+// Every level file must open and hold at least the visible band. It is opened
+// for reading only, so a read-only level file passes. The display is still in
+// text mode.
 void CheckLevelFiles() {
   for (int n = 1; n <= 6; ++n) {
     FileVar f;
     BindFile(f, JoinText(GameState.ProgramDirectory, LevelFileNames[n]));
-    OpenFile(f);
+    OpenFileForReading(f);
     if (TakeIoError() != 0) {
       LevelFileFault(
           "Fehler beim \x99"

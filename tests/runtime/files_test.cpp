@@ -234,16 +234,27 @@ TEST_F(FilesTest, FullDiskIsReportedWhenNothingWasWritten) {
   EXPECT_EQ(f.state, FileState::kClosed);
 }
 
-TEST_F(FilesTest, ReadOnlyFileCannotBeOpened) {
-  Put("l.dat", Bytes(60, 0));
+// A read-only file fails OpenFile (reading and writing) and opens with
+// OpenFileForReading, which then reads but refuses to write.
+TEST_F(FilesTest, ReadOnlyFileOpensForReadingOnly) {
+  Put("l.dat", Bytes(60, 7));
   ::chmod(PathOf("l.dat").c_str(), 0444);
-  auto attempt = [this] {
+  auto attempt = [this]() -> int {
     FileVar f = Bound("l.dat");
     OpenFile(f);
-    return TakeIoError();
+    if (TakeIoError() != io::kAccessDenied) return 1;
+    OpenFileForReading(f);
+    if (TakeIoError() != 0) return 2;
+    std::uint8_t v = 0;
+    ReadFileByte(f, v);
+    if (TakeIoError() != 0 || v != 7) return 3;
+    WriteFileByte(f, 1);
+    if (TakeIoError() != io::kAccessDenied) return 4;
+    CloseFile(f);
+    return TakeIoError() == 0 ? 0 : 5;
   };
   if (::geteuid() != 0) {
-    EXPECT_EQ(attempt(), io::kAccessDenied);
+    EXPECT_EQ(attempt(), 0);
     return;
   }
   // Root may write anything: try it as an unprivileged user.
@@ -258,7 +269,7 @@ TEST_F(FilesTest, ReadOnlyFileCannotBeOpened) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == kCannotDrop) GTEST_SKIP() << "cannot drop to an unprivileged user";
-  EXPECT_EQ(WEXITSTATUS(status), io::kAccessDenied);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(FilesTest, CheckIoReportsThePlaceAndEndsWithTheCode) {

@@ -45,7 +45,6 @@ struct LevelFault {
   const char* what;
   int file;    // 1..6
   long bytes;  // -1: missing
-  bool readOnly;
   const char* line;
 };
 
@@ -57,38 +56,41 @@ TEST_P(LevelFileFaultTest, EndsWithItsConsoleLine) {
   std::string name = "lev" + std::to_string(fault.file) + ".lev";
   if (fault.bytes < 0) std::filesystem::remove(PathOf(name));
   if (fault.bytes >= 0) WriteFile(name, Bytes(static_cast<std::size_t>(fault.bytes), 0));
-  auto check = [&]() -> int {
-    int code = RunStartUp();
-    if (code != 0) return 1;
-    if (machine().ConsoleOutput() != fault.line) return 2;
-    if (machine().vga().graphics()) return 3;
-    return 0;
-  };
-  if (!fault.readOnly) {
-    EXPECT_EQ(check(), 0) << machine().ConsoleOutput();
-    return;
-  }
-  ShareFiles(name);
-  int status = RunUnprivileged(check);
-  if (status == kCannotDropPrivileges) GTEST_SKIP() << "no unprivileged user to test with";
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(RunStartUp(), 0);
+  EXPECT_EQ(machine().ConsoleOutput(), fault.line);
+  EXPECT_FALSE(machine().vga().graphics());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     StartUp, LevelFileFaultTest,
-    ::testing::Values(LevelFault{"lev4 missing", 4, -1, false,
+    ::testing::Values(LevelFault{"lev4 missing", 4, -1,
                                  "Fehler beim \x99"
                                  "ffnen von Leveldatei 4 aufgetreten!\r\n"},
-                      LevelFault{"lev6 missing after five of exactly 11 rows", 6, -1, false,
+                      LevelFault{"lev6 missing after five of exactly 11 rows", 6, -1,
                                  "Fehler beim \x99"
                                  "ffnen von Leveldatei 6 aufgetreten!\r\n"},
-                      LevelFault{"lev2 read-only", 2, 176, true,
-                                 "Fehler beim \x99"
-                                 "ffnen von Leveldatei 2 aufgetreten!\r\n"},
-                      LevelFault{"lev3 one byte short of 11 rows", 3, 175, false,
+                      LevelFault{"lev3 one byte short of 11 rows", 3, 175,
                                  "Fehlerhafte Leveldatei 3!\r\n"},
-                      LevelFault{"lev1 empty", 1, 0, false, "Fehlerhafte Leveldatei 1!\r\n"}),
+                      LevelFault{"lev1 empty", 1, 0, "Fehlerhafte Leveldatei 1!\r\n"}),
     WhatName());
+
+// The game only reads its levels: read-only level files (an installed copy, a
+// read-only medium) pass the check, here for a user who may not write them.
+TEST_F(StartUpTest, ReadOnlyLevelFilesPassTheCheck) {
+  WriteLevels();
+  ShareFiles("lev1.lev");
+  for (int n = 2; n <= 6; ++n) ::chmod(PathOf("lev" + std::to_string(n) + ".lev").c_str(), 0444);
+  machine().QueueInput(InputEvent::MouseButton(At(100), 0, true));
+  machine().QueueInput(InputEvent::MouseButton(At(150), 0, false));
+  Key(300, kEnter, kScanEnter);
+  int status = RunUnprivileged([&]() -> int {
+    if (RunStartUp() != -1) return 1;
+    if (!machine().ConsoleOutput().empty()) return 2;
+    return Choice().useMouse ? 0 : 3;
+  });
+  if (status == kCannotDropPrivileges) GTEST_SKIP() << "no unprivileged user to test with";
+  EXPECT_EQ(status, 0);
+}
 
 TEST_F(StartUpTest, MouseAndJoystickInOnePassChooseTheMouse) {
   WriteLevels();
