@@ -10,8 +10,10 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/autopilot_host.h"
+#include "app/data_location.h"
 #include "app/options.h"
 #include "autopilot/autopilot.h"
 #include "hosts/common/console.h"
@@ -26,6 +28,11 @@ namespace app {
 
 namespace {
 
+// The start of the start-up screen's line for a level file that does not open.
+constexpr std::string_view kLevelFileDidNotOpen =
+    "Fehler beim \x99"
+    "ffnen von Leveldatei ";
+
 // The running executable's own path, as the game is to see it.
 std::string ExecutablePath(const char* argv0) {
   std::string path(4096, '\0');
@@ -35,30 +42,6 @@ std::string ExecutablePath(const char* argv0) {
     return path;
   }
   return argv0 ? argv0 : "rotorflug";
-}
-
-std::string FileName(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool IsDirectory(const std::string& path, std::string& why) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    why = "not a directory";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -93,15 +76,10 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     return kExitUsage;
   }
 
-  std::string exe = ExecutablePath(argc > 0 ? argv[0] : nullptr);
-  std::string programPath = exe;
-  if (options.dataDir) {
-    std::string why;
-    if (!IsDirectory(*options.dataDir, why))
-      return fail("--data-dir " + *options.dataDir + ": " + why);
-    programPath = *options.dataDir;
-    if (programPath.back() != '/') programPath += '/';
-    programPath += FileName(exe);
+  DataPlace place;
+  if (!FindDataPlace(options.dataDir, ExecutablePath(argc > 0 ? argv[0] : nullptr),
+                     ROTORFLUG_INSTALLED_LEVELS, ProcessEnvironment, place, error)) {
+    return fail(error);
   }
 
   // Without --headless the desktop host is the window; the headless host then only
@@ -149,9 +127,12 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   config.mouse =
       options.noMouse ? platform::MouseDriverKind::kAbsent : platform::MouseDriverKind::kComplete;
   config.joystick = !options.noJoystick;
-  config.programPath = programPath;
+  config.programPath = place.programPath;
   config.maxTime = options.maxTime.value_or(windowed ? 0 : kDefaultHeadlessMaxTime);
   platform::Machine machine(config);
+  if (!place.readOnlyLevels.empty()) {
+    machine.files().JoinReadOnlyDirectory(DirectoryOf(place.programPath), place.readOnlyLevels);
+  }
   platform::Host& shown = window ? static_cast<platform::Host&>(*window) : host;
   std::unique_ptr<autopilot::Autopilot> pilot;
   std::unique_ptr<AutopilotHost> piloted;
@@ -173,6 +154,11 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     err.flush();
   }
   for (const std::string& problem : host.Finish(machine)) err << "rotorflug: " << problem << '\n';
+  // The game's own line says which level file did not open; this one says where it was sought.
+  if (!place.levelsFound &&
+      machine.ConsoleOutput().find(kLevelFileDidNotOpen) != std::string::npos) {
+    err << "rotorflug: " << MissingLevelsLine(place) << '\n';
+  }
   if (record.is_open()) {
     record << hosts::FormatScript(machine.recordedInput());
     record.close();

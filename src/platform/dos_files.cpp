@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace platform {
 
@@ -50,6 +52,30 @@ std::uint16_t DosFiles::ErrorFromErrno(int err, const std::string& path) {
   }
 }
 
+void DosFiles::JoinReadOnlyDirectory(const std::string& dir, const std::string& readOnlyDir) {
+  dir_ = dir;
+  readOnlyDir_ = readOnlyDir;
+  while (dir_.size() > 1 && dir_.back() == '/') dir_.pop_back();
+}
+
+std::string DosFiles::NameInJoinedDirectory(const std::string& path) const {
+  if (dir_.empty() || path.size() <= dir_.size() + 1 || path.compare(0, dir_.size(), dir_) != 0 ||
+      path[dir_.size()] != '/') {
+    return "";
+  }
+  std::string name = path.substr(dir_.size() + 1);
+  return name.find('/') == std::string::npos ? name : "";
+}
+
+bool DosFiles::MakeJoinedDirectoryFor(const std::string& path) const {
+  if (NameInJoinedDirectory(path).empty()) return false;
+  // Private, as a directory of a user's data is made.
+  std::error_code ec;
+  if (!std::filesystem::create_directories(dir_, ec) || ec) return false;
+  ::chmod(dir_.c_str(), 0700);
+  return true;
+}
+
 std::uint16_t DosFiles::NewHandle() const {
   std::uint16_t h = kFirstHandle;
   while (open_.count(h)) ++h;
@@ -62,6 +88,12 @@ std::uint16_t DosFiles::Open(const std::string& path, DosAccess access, std::uin
               : access == DosAccess::kWrite ? O_WRONLY
                                             : O_RDWR;
   int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT && access == DosAccess::kRead) {
+    std::string name = NameInJoinedDirectory(path);
+    if (!name.empty()) {
+      fd = ::open((readOnlyDir_ + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    }
+  }
   if (fd < 0) {
     // A read-only medium refuses writing like a read-only file does under DOS.
     int err = errno;
@@ -80,6 +112,9 @@ std::uint16_t DosFiles::Open(const std::string& path, DosAccess access, std::uin
 std::uint16_t DosFiles::Create(const std::string& path, std::uint16_t& handle) {
   if (open_.size() >= kMaxOpen) return dos::kTooManyOpenFiles;
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == ENOENT && MakeJoinedDirectoryFor(path)) {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
   if (fd < 0) {
     int err = errno;
     return err == EROFS ? dos::kAccessDenied : ErrorFromErrno(err, path);
@@ -101,6 +136,9 @@ std::uint16_t DosFiles::CreateUnique(const std::string& stem, std::string& path,
     std::snprintf(suffix, sizeof suffix, "%X.%X", static_cast<unsigned>(::getpid()), serial++);
     std::string name = stem + suffix;
     int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ENOENT && MakeJoinedDirectoryFor(name)) {
+      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    }
     if (fd >= 0) {
       path = name;
       handle = NewHandle();

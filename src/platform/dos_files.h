@@ -52,14 +52,27 @@ class DosFiles {
   // Forces a file's data to the disk.
   std::uint16_t Commit(std::uint16_t handle);
 
+  // The program's directory as two on the host, as DOS's APPEND joined
+  // directories: `dir` holds what the program writes and is made (with its
+  // parents) when the program first creates a file in it; a file opened there
+  // for reading only that is not there comes from `readOnlyDir`, which is
+  // never written.
+  void JoinReadOnlyDirectory(const std::string& dir, const std::string& readOnlyDir);
+
   static std::uint16_t ErrorFromErrno(int err, const std::string& path);
 
  private:
   static constexpr std::uint16_t kFirstHandle = 5;  // 0..4 are the standard handles
   static constexpr std::size_t kMaxOpen = 15;
   std::uint16_t NewHandle() const;
+  // The name of a file directly in dir_, or "" for any other path.
+  std::string NameInJoinedDirectory(const std::string& path) const;
+  // Makes dir_ when `path` is a file in it; true when it was made.
+  bool MakeJoinedDirectoryFor(const std::string& path) const;
 
   std::map<std::uint16_t, int> open_;  // DOS handle -> host descriptor
+  std::string dir_;                    // see JoinReadOnlyDirectory; "" when not joined
+  std::string readOnlyDir_;
 };
 
 }  // namespace platform

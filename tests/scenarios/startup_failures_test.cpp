@@ -44,10 +44,13 @@ TEST_P(LevelFileFaultTest, NamesTheFirstBadFileAndEndsWithCodeZero) {
               "Fehler beim \xC3\x96"
               "ffnen von Leveldatei " +
                   n + " aufgetreten!\n");
+    // One more line for the player, on standard error: where the levels were sought.
+    EXPECT_EQ(r.err, "rotorflug: no complete set of level files (lev1.lev to lev6.lev) in " +
+                         s.dir.string() + " (--data-dir)\n");
   } else {
     EXPECT_EQ(r.out, "Fehlerhafte Leveldatei " + n + "!\n");
+    EXPECT_EQ(r.err, "");
   }
-  EXPECT_EQ(r.err, "");
   ExpectNoGameScreen(s);
 }
 
