@@ -2,10 +2,13 @@
 // player's input and the browser's storage, for the web host (web_host.cpp)
 // through library_rotorflug.js. It also keeps what a test or a curious player
 // may want to look at in window.rotorflug: the game's trace (without its
-// frame lines), screenshots taken by a script, and the exit code.
+// frame lines, unless a script plays), screenshots taken by a script, and the
+// exit code.
 //
 // A script (the format of --script) given as ?script=FILE is replayed exactly
-// at its virtual times; the player's input waits until its last event.
+// at its virtual times; the player's input waits until its last event. The
+// game stops while the page is hidden or has lost the focus, unless the
+// address has ?nopause.
 'use strict';
 
 (function () {
@@ -21,7 +24,9 @@
   const fullscreenButton = document.getElementById('fullscreen');
 
   const rotorflug = {trace: [], lastFrame: null, screenshots: {}, exitCode: null, error: null};
-  const scriptName = new URLSearchParams(window.location.search).get('script');
+  const params = new URLSearchParams(window.location.search);
+  const scriptName = params.get('script');
+  const pauseWhenAway = !params.has('nopause') || params.get('nopause') === '0';
   window.rotorflug = rotorflug;
 
   // ---------------------------------------------------------------- picture
@@ -62,10 +67,26 @@
   }
 
   function present(rgba) {
-    picture.data.set(rgba);
-    sourceContext.putImageData(picture, 0, 0);
+    if (rgba) {
+      picture.data.set(rgba);
+      sourceContext.putImageData(picture, 0, 0);
+    }
     draw();
   }
+
+  // The display's refresh period, from the browser's animation frames (which
+  // stop while the page is hidden).
+  let refresh = 1000 / 60;
+  let lastFrameTime = null;
+  function measureRefresh(now) {
+    if (lastFrameTime !== null) {
+      const d = now - lastFrameTime;
+      if (d > 2 && d < 50) refresh += (d - refresh) / 16;
+    }
+    lastFrameTime = now;
+    requestAnimationFrame(measureRefresh);
+  }
+  requestAnimationFrame(measureRefresh);
 
   // The canvas as shown, one RGB triple for each of the 320 x 200 pixels.
   function capture(name) {
@@ -199,12 +220,12 @@
     return null;
   }
 
-  // Without a gamepad the arrow keys and Ctrl/Alt (the left ones) are the
-  // joystick, as in the desktop host: {kind, a} of the stick or button.
+  // The arrow keys and Ctrl/Alt (the left ones) may stand for the joystick,
+  // as in the desktop host: {kind, a} of the stick or button. The host decides
+  // (with a gamepad the arrows are keys).
   function joystickKey(e) {
     if (e.code === 'ControlLeft') return {kind: 4, a: 1};
     if (e.code === 'AltLeft') return {kind: 4, a: 2};
-    if (firstGamepad()) return null;
     if (e.code === 'ArrowLeft') return {kind: 3, a: -1};
     if (e.code === 'ArrowRight') return {kind: 3, a: 1};
     return null;
@@ -216,7 +237,7 @@
     const stick = joystickKey(e);
     if (stick) {
       e.preventDefault();
-      if (!e.repeat) push({kind: stick.kind, a: stick.a, b: 1});
+      push({kind: stick.kind, a: stick.a, b: 1});
       return;
     }
     // Shortcuts of the browser (Ctrl, Alt or the system key with a key) stay
@@ -228,10 +249,9 @@
       push({kind: 1, name});
       return;
     }
-    const chars = Array.from(e.key);
-    if (chars.length === 1) {
+    if (Array.from(e.key).length === 1) {
       e.preventDefault();
-      push({kind: 2, a: chars[0].codePointAt(0)});
+      push({kind: 2, name: e.key});
     }
   });
 
@@ -243,16 +263,29 @@
     }
   });
 
-  // Keys and buttons let go elsewhere never come back up here.
-  function releaseAll() {
-    push({kind: 7});
-    for (const which of buttonsDown) push({kind: 6, a: which, b: 0});
-    buttonsDown.clear();
+  // The player looks away when the page is hidden or loses the focus, but
+  // only after it was seen or had the focus: a page opened in the background
+  // runs. Buttons let go elsewhere never come back up here (the host lets go
+  // of the keys).
+  let focusedOnce = document.hasFocus();
+  let visibleOnce = !document.hidden;
+  let away = false;
+  function updateAway() {
+    const focused = document.hasFocus();
+    focusedOnce ||= focused;
+    visibleOnce ||= !document.hidden;
+    const now = (focusedOnce && !focused) || (visibleOnce && document.hidden);
+    if (now === away) return;
+    away = now;
+    if (away) {
+      for (const which of buttonsDown) push({kind: 6, a: which, b: 0});
+      buttonsDown.clear();
+    }
+    push({kind: 7, a: away ? 1 : 0});
   }
-  window.addEventListener('blur', releaseAll);
-  document.addEventListener('visibilitychange', () => {
-    if (document.hidden) releaseAll();
-  });
+  window.addEventListener('blur', updateAway);
+  window.addEventListener('focus', updateAway);
+  document.addEventListener('visibilitychange', updateAway);
 
   // The mouse belongs to the game while the pointer is locked to the canvas.
   // The page's first click takes it and counts as a click in the game (the
@@ -287,9 +320,7 @@
 
   document.addEventListener('mousemove', (e) => {
     if (locked() && (e.movementX || e.movementY)) {
-      // A sweep across the picture is 640 mickeys, however large the picture is shown.
-      const mickeys = 640 / Math.max(1, canvas.clientWidth);
-      push({kind: 5, x: e.movementX * mickeys, y: e.movementY * mickeys});
+      push({kind: 5, x: e.movementX, y: e.movementY, a: canvas.clientWidth});
     }
   });
 
@@ -338,12 +369,11 @@
 
   // ---------------------------------------------------------------- the run
 
+  // A scripted game is finite and kept whole, to be compared with another run.
   function trace(line) {
-    if (line.includes('"event":"frame"')) {
-      rotorflug.lastFrame = line;
-    } else {
-      rotorflug.trace.push(line);
-    }
+    const frame = line.includes('"event":"frame"');
+    if (frame) rotorflug.lastFrame = line;
+    if (!frame || scriptName) rotorflug.trace.push(line);
   }
 
   function finishedRun(code) {
@@ -361,6 +391,8 @@
     takeEvent: () => events.shift() || null,
     gamepad,
     present,
+    refreshMs: () => refresh,
+    pauseWhenAway,
     capture,
     videoMode,
     consoleText,

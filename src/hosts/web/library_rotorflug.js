@@ -20,7 +20,13 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
   rf_present: function (rgba) {
-    Module.page.present(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
+    Module.page.present(rgba ? HEAPU8.subarray(rgba, rgba + 320 * 200 * 4) : null);
+  },
+  rf_refresh_ms: function () {
+    return Module.page.refreshMs();
+  },
+  rf_pause_when_away: function () {
+    return Module.page.pauseWhenAway ? 1 : 0;
   },
   rf_capture: function (name) {
     Module.page.capture(UTF8ToString(name));

@@ -18,7 +18,9 @@ constexpr char kDataDir[] = "/data/";
 }  // namespace
 
 int main() {
-  web::WebHost host(std::string(kDataDir) + "l.dat");
+  hosts::RealTimeOptions options;
+  options.pauseWhenAway = rf_pause_when_away() != 0;
+  web::WebHost host(std::string(kDataDir) + "l.dat", options);
   host.RestoreSavedFile();
 
   hosts::Script script;

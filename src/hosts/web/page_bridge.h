@@ -11,12 +11,12 @@ namespace web {
 enum class PageEvent : std::int32_t {
   kNone = 0,
   kKeyName = 1,      // name: a PC key by name ("Esc", "Enter", "F1", ...)
-  kCharacter = 2,    // ints[0]: the Unicode character typed
+  kCharacter = 2,    // name: the character typed, in UTF-8
   kStickKey = 3,     // ints[0]: -1 left, 1 right; ints[1]: down
   kButtonKey = 4,    // ints[0]: joystick button 1 or 2; ints[1]: down
-  kMouseMove = 5,    // reals[0], reals[1]: movement in pixels
+  kMouseMove = 5,    // reals[0], reals[1]: movement in pixels; ints[0]: the picture's width in them
   kMouseButton = 6,  // ints[0]: 0 left, 1 right; ints[1]: down
-  kReleaseAll = 7,   // the page lost the focus: every key held is let go
+  kAway = 7,         // ints[0]: 1 the page was hidden or lost the focus, 0 it is back
 };
 
 // Gamepad state bits (rf_gamepad).
@@ -32,8 +32,12 @@ extern "C" {
 std::int32_t rf_take_event(std::int32_t* ints, double* reals, char* name, std::int32_t nameSize);
 // The first gamepad: 1 when one is connected, its X axis and state bits.
 std::int32_t rf_gamepad(double* axis, std::int32_t* state);
-// 320 x 200 RGBA pixels onto the canvas.
+// 320 x 200 RGBA pixels onto the canvas; null draws the last ones again.
 void rf_present(const std::uint8_t* rgba);
+// The time between two refreshes of the browser's display, in milliseconds.
+double rf_refresh_ms();
+// 0 when the page was asked to keep running while the player looks away.
+std::int32_t rf_pause_when_away();
 // The canvas as it shows now, kept by the page under `name` (screenshots).
 void rf_capture(const char* name);
 void rf_video_mode(std::int32_t graphics);
