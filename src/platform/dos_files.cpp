@@ -67,6 +67,12 @@ std::string DosFiles::NameInJoinedDirectory(const std::string& path) const {
   return name.find('/') == std::string::npos ? name : "";
 }
 
+std::uint16_t DosFiles::ErrorInJoinedDirectory(int err, const std::string& path) const {
+  // To the program its directory is there, even before it is made.
+  if (err == ENOENT && !NameInJoinedDirectory(path).empty()) return dos::kFileNotFound;
+  return ErrorFromErrno(err, path);
+}
+
 bool DosFiles::MakeJoinedDirectoryFor(const std::string& path) const {
   if (NameInJoinedDirectory(path).empty()) return false;
   // Private, as a directory of a user's data is made.
@@ -97,7 +103,7 @@ std::uint16_t DosFiles::Open(const std::string& path, DosAccess access, std::uin
   if (fd < 0) {
     // A read-only medium refuses writing like a read-only file does under DOS.
     int err = errno;
-    return err == EROFS ? dos::kAccessDenied : ErrorFromErrno(err, path);
+    return err == EROFS ? dos::kAccessDenied : ErrorInJoinedDirectory(err, path);
   }
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -202,7 +208,7 @@ std::uint16_t DosFiles::Seek(std::uint16_t handle, DosSeek whence, std::int32_t 
 }
 
 std::uint16_t DosFiles::Delete(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) return ErrorFromErrno(errno, path);
+  if (::unlink(path.c_str()) != 0) return ErrorInJoinedDirectory(errno, path);
   return 0;
 }
 

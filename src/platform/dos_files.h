@@ -67,6 +67,8 @@ class DosFiles {
   std::uint16_t NewHandle() const;
   // The name of a file directly in dir_, or "" for any other path.
   std::string NameInJoinedDirectory(const std::string& path) const;
+  // ErrorFromErrno, but a file directly in dir_ is missing, never its path.
+  std::uint16_t ErrorInJoinedDirectory(int err, const std::string& path) const;
   // Makes dir_ when `path` is a file in it; true when it was made.
   bool MakeJoinedDirectoryFor(const std::string& path) const;
 

@@ -54,12 +54,15 @@ TEST(DosFilesJoined, ReadingFindsTheReadOnlyFilesWritingNeverReachesThem) {
   files.JoinReadOnlyDirectory((data / "").string(), shared.string());
 
   EXPECT_EQ(ReadAll(files, data / "lev1.lev"), "level one");
-  EXPECT_EQ(ReadAll(files, data / "lev2.lev"), "error 3");   // nothing there, no directory yet
+  // The program's directory is there to the program before it is made: a
+  // file in it is missing, never its path.
+  EXPECT_EQ(ReadAll(files, data / "lev2.lev"), "error 2");
   EXPECT_EQ(ReadAll(files, data / "sub" / "x"), "error 3");  // only the directory itself
   std::uint16_t h = 0;
   // Opened for writing, a file is the program directory's own or none.
-  EXPECT_EQ(files.Open((data / "l.dat").string(), DosAccess::kReadWrite, h), 3);
-  EXPECT_EQ(files.Open((data / "lev1.lev").string(), DosAccess::kWrite, h), 3);
+  EXPECT_EQ(files.Open((data / "l.dat").string(), DosAccess::kReadWrite, h), 2);
+  EXPECT_EQ(files.Open((data / "lev1.lev").string(), DosAccess::kWrite, h), 2);
+  EXPECT_EQ(files.Delete((data / "l.dat").string()), 2);
   EXPECT_FALSE(fs::exists(data));
 
   // A file of the program's own directory comes first.
