@@ -46,7 +46,8 @@ class FakeHost final : public hosts::RealTimeHost {
   // What the tests look at.
   Nanos real() const { return real_; }
   const std::vector<Shown>& shown() const { return shown_; }
-  const std::vector<Nanos>& pumpTimes() const { return pumps_; }
+  // The moments for which events were taken at retraces (not in waits).
+  const std::vector<Nanos>& retracePumps() const { return retracePumps_; }
   const std::vector<std::string>& trace() const { return trace_; }
   Nanos latestRetraceLag() const { return retraceLag_; }
 
@@ -70,7 +71,7 @@ class FakeHost final : public hosts::RealTimeHost {
   }
   Nanos RefreshPeriod() const override { return kSecond / 60; }
   void PumpEvents() override {
-    pumps_.push_back(inputTime());
+    if (inRetrace_) retracePumps_.push_back(inputTime());
     for (std::size_t i = 0; i < due_.size();) {
       if (due_[i].real <= real_) {
         auto action = std::move(due_[i].action);
@@ -84,8 +85,12 @@ class FakeHost final : public hosts::RealTimeHost {
   void Present(const hosts::Monitor& monitor, bool changed) override {
     shown_.push_back({real_, machine ? machine->Now() : 0, changed, monitor.pixels()[0]});
   }
-  void FeedSound(Machine&) override {}
-  void BeforeRetrace(Machine&, Nanos time) override { retraceLag_ = time - real_; }
+  // A retrace feeds the sound after taking its events; a wait before.
+  void FeedSound(Machine&) override { inRetrace_ = false; }
+  void BeforeRetrace(Machine&, Nanos time) override {
+    retraceLag_ = time - real_;
+    inRetrace_ = true;
+  }
   void OnVideoModeChange(Machine&, bool) override {}
   void OnConsoleOutput(std::string_view) override {}
   void OnTrace(std::string_view line) override { trace_.emplace_back(line); }
@@ -93,7 +98,8 @@ class FakeHost final : public hosts::RealTimeHost {
   Nanos real_ = 0;
   std::vector<Due> due_;
   std::vector<Shown> shown_;
-  std::vector<Nanos> pumps_;
+  std::vector<Nanos> retracePumps_;
+  bool inRetrace_ = false;
   std::vector<std::string> trace_;
   Nanos retraceLag_ = 0;
 };
@@ -212,12 +218,10 @@ TEST_F(RealTimeHostTest, RetracesInsideAWaitThatHasEndedTakeNoInput) {
     DrawWhitePixel();
     Nanos from = machine_->Now();
     WaitMs(100);
-    // The wait's own looks were at the moments it slept to; the seven retraces
-    // passed on the way to its end took no input of their own.
-    for (Nanos t : host_->pumpTimes()) {
-      if (t <= from || t >= from + 100 * kMillisecond) continue;
-      std::int64_t frame = platform::FrameOfNextRetrace(t);
-      EXPECT_NE(platform::RetraceStart(frame), t) << "input taken at the retrace of " << t;
+    // The seven retraces passed on the way to the wait's end took no input
+    // of their own: the wait itself looked for it.
+    for (Nanos t : host_->retracePumps()) {
+      EXPECT_FALSE(t > from && t < from + 100 * kMillisecond) << "input taken at " << t;
     }
   });
 }

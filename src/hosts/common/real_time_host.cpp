@@ -28,12 +28,12 @@ void RealTimeHost::Deliver(const InputEvent& event) {
   queued_ = true;
 }
 
-bool RealTimeHost::Pump(Machine& machine, Nanos at) {
+bool RealTimeHost::Pump(Machine& machine, Nanos at, int latchedStart) {
   pumpMachine_ = &machine;
   pumpAt_ = at;
   queued_ = false;
   PumpEvents();
-  if (away_ && options_.pauseWhenAway && !quit_) Pause(machine);
+  if (away_ && options_.pauseWhenAway && !quit_) Pause(machine, latchedStart);
   pumpMachine_ = nullptr;
   return queued_;
 }
@@ -52,14 +52,14 @@ void RealTimeHost::RequestQuit() {
 // The PC stops where it is: no virtual time passes, so the speaker falls
 // silent once what it was given has played, and the picture stays. The real
 // time spent away is never seen by the machine.
-void RealTimeHost::Pause(Machine& machine) {
+void RealTimeHost::Pause(Machine& machine, int latchedStart) {
   paused_ = true;
   machine.Trace("\"event\":\"pause\"");
   Nanos from = RealNow();
   // What the card shows at this moment stays on the screen.
-  ShowPicture(machine, machine.StartAddressShownAt(machine.Now()));
+  if (latchedStart >= 0) ShowPicture(machine, static_cast<std::uint16_t>(latchedStart));
   while (away_ && !quit_) {
-    if (redraw_) ShowPicture(machine, shownStart_);
+    if (redraw_) RedrawShown();
     Sleep(kIdleSlice);
     PumpEvents();
   }
@@ -77,7 +77,7 @@ void RealTimeHost::HoldTo(Machine& machine, Nanos time) {
   }
   while (time - real >= SleepGranularity() && !quit_) {
     Sleep(time - real);
-    Pump(machine, time);
+    Pump(machine, time, machine.LatchedStartAddress());
     real = Real();
   }
 }
@@ -88,7 +88,7 @@ void RealTimeHost::OnRetrace(Machine& machine, Nanos time) {
   // Retraces inside a wait that has already ended take no input: the machine
   // goes on to the wait's end before the program looks again, and input given
   // at one of them would reach the program at another moment than in a replay.
-  if (time > caughtUp_) Pump(machine, time);
+  if (time > caughtUp_) Pump(machine, time, machine.LatchedStartAddress());
   FeedSound(machine);
   Breathe();
   // Every new picture goes out; a synchronised present returns at the
@@ -107,26 +107,27 @@ Nanos RealTimeHost::Idle(Machine& machine, Nanos until) {
       real = until;
     }
     Nanos at = std::clamp(real, machine.Now() + 1, until);
-    if (Pump(machine, at) || quit_) return caughtUp_ = at;
+    // The monitor goes on showing video memory. Nothing changes it while the
+    // program waits, so the first retrace of the wait shows what the program
+    // drew before it, with the start address that retrace latches; until
+    // then the picture of the retrace before stays, as on the card.
+    Nanos latch = machine.NextRetraceTime();
+    int latched = at >= latch ? machine.vga().startAddress() : -1;
+    if (Pump(machine, at, latched) || quit_) return caughtUp_ = at;
     real = std::min(Real(), until);
     if (real >= until) {
       Breathe();
       return caughtUp_ = until;
     }
-    // The monitor goes on showing video memory. What the program drew before
-    // this wait is looked at once; then only a retrace that latches another
-    // start address changes what it shows.
     Nanos shownAt = std::max(real, machine.Now());
-    std::uint16_t start = machine.StartAddressShownAt(shownAt);
-    if (!looked || start != shownStart_ || redraw_) {
-      ShowPicture(machine, start);
+    if (shownAt >= latch && (!looked || redraw_)) {
+      ShowPicture(machine, machine.vga().startAddress());
       looked = true;
+    } else if (redraw_) {
+      RedrawShown();
     }
     Nanos wait = std::min(until - real, kIdleSlice);
-    Nanos latch = machine.NextRetraceTime();
-    if (latch > shownAt && machine.vga().startAddress() != start) {
-      wait = std::min(wait, latch - shownAt);
-    }
+    if (latch > shownAt) wait = std::min(wait, latch - shownAt);
     Sleep(wait);
   }
 }
@@ -137,7 +138,14 @@ void RealTimeHost::ShowPicture(const Machine& machine, std::uint16_t start) {
   shownStart_ = start;
   if (!changed && !redraw_) return;
   redraw_ = false;
+  screenFresh_ = false;
   Present(monitor_, changed);
+}
+
+void RealTimeHost::RedrawShown() {
+  redraw_ = false;
+  Present(monitor_, screenFresh_);  // a new screen gets the picture whole
+  screenFresh_ = false;
 }
 
 void RealTimeHost::ShowLatchedPicture(const Machine& machine) {

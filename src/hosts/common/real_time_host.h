@@ -78,6 +78,7 @@ class RealTimeHost : public platform::Host {
   void ScreenReplaced() {
     monitor_.Forget();
     redraw_ = true;
+    screenFresh_ = true;
   }
   // The player closed the window: the program ends at once.
   void RequestQuit();
@@ -86,15 +87,19 @@ class RealTimeHost : public platform::Host {
 
  private:
   // Takes the events for input at `at`; true when any reached the PC. Stops
-  // the PC meanwhile when the player looks away.
-  bool Pump(platform::Machine& machine, platform::Nanos at);
+  // the PC meanwhile when the player looks away, with the picture of the
+  // retrace that latched `latchedStart` on the screen (the one shown already
+  // when it is -1).
+  bool Pump(platform::Machine& machine, platform::Nanos at, int latchedStart);
   void Deliver(const platform::InputEvent& event);
   // Real time as the machine is to see it: from the first look, less the lag
   // skipped and the pauses.
   platform::Nanos Real();
-  void Pause(platform::Machine& machine);
+  void Pause(platform::Machine& machine, int latchedStart);
   void HoldTo(platform::Machine& machine, platform::Nanos time);
   void ShowPicture(const platform::Machine& machine, std::uint16_t start);
+  // The screen needs drawing again with the picture it had.
+  void RedrawShown();
 
   RealTimeOptions options_;
   Monitor monitor_;
@@ -110,7 +115,8 @@ class RealTimeHost : public platform::Host {
   bool away_ = false;
   bool paused_ = false;
   bool quit_ = false;
-  bool redraw_ = true;
+  bool redraw_ = false;
+  bool screenFresh_ = true;       // the screen has never had the monitor's picture
   std::uint16_t shownStart_ = 0;  // the start address of the picture last looked at
 };
 
