@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "desktop/x_display.h"
+#include "hosts/common/script_writer.h"
 #include "hosts/desktop/desktop_host.h"
+#include "platform/clock.h"
 
 namespace rotorflug::testing {
 namespace {
@@ -176,7 +178,8 @@ TEST_F(DesktopTest, WindowShowsTheHeadlessPictureAndClosingItEndsTheProgram) {
 }
 
 // The input of a game played in the window, keys of the keyboard among it,
-// recorded as the PC received it, replays headless to the same trace.
+// recorded as the PC received it, replays headless to the same trace, also
+// across a pause while the window had no focus.
 TEST_F(DesktopTest, RecordedGameReplaysHeadlessToTheSameTrace) {
   WriteText(Path("game.txt"), std::string(kToTitle) +
                                   "6000 joy-down 1\n6100 joy-up 1\n"  // the level starts at 6.9 s
@@ -204,13 +207,34 @@ TEST_F(DesktopTest, RecordedGameReplaysHeadlessToTheSameTrace) {
     x_.Key(XK_Left, false);
     x_.Key(XK_a, true);
     x_.Key(XK_a, false);
+  } else {
+    x_.Focus(*w);
+    std::this_thread::sleep_for(10s);
   }
+  // The player looks away for a while in play: the game stands still.
+  x_.Unfocus();
+  std::this_thread::sleep_for(1500ms);
+  x_.Focus(*w);
   ASSERT_EQ(game->Wait(60s), std::optional<int>(0)) << ReadText(game->errPath());
 
   auto replay =
       Run({"--headless", "--script", Path("rec.txt"), "--trace", Path("replay.jsonl")}, "replay");
   ASSERT_EQ(replay->Wait(60s), std::optional<int>(0)) << ReadText(replay->errPath());
-  std::string played = ReadText(Path("desktop.jsonl"));
+  // The window's trace says when the game stood still, at one virtual
+  // moment; but for that it is the replay's.
+  std::istringstream window(ReadText(Path("desktop.jsonl")));
+  std::string played;
+  std::vector<std::string> pauses;
+  for (std::string line; std::getline(window, line);) {
+    if (line.find("\"event\":\"pause\"") != std::string::npos ||
+        line.find("\"event\":\"resume\"") != std::string::npos) {
+      pauses.push_back(line.substr(0, line.find(',')));
+    } else {
+      played += line + "\n";
+    }
+  }
+  ASSERT_EQ(pauses.size(), 2u);
+  EXPECT_EQ(pauses[0], pauses[1]) << "virtual time passed while the game was paused";
   EXPECT_NE(played.find("\"name\":\"exit\""), std::string::npos);
   std::istringstream a(played), b(ReadText(Path("replay.jsonl")));
   std::string lineA, lineB;
@@ -238,6 +262,197 @@ TEST_F(DesktopTest, RecordedGameReplaysHeadlessToTheSameTrace) {
     EXPECT_EQ(recording.find("key Right"), std::string::npos) << recording;
   }
 }
+
+// What the window shows against what the headless host shows: the picture
+// must have lit pixels, and the window must show every pixel of it exactly,
+// with black around it (a black window beside a mostly black screen fails).
+struct Likeness {
+  int lit = 0;     // lit pixels of the headless picture
+  int unlike = 0;  // pixels of the window that differ
+};
+
+Likeness Compare(const std::vector<std::uint32_t>& window, int width, int height,
+                 const std::vector<std::uint32_t>& picture) {
+  Likeness l;
+  for (std::uint32_t p : picture) l.lit += p != 0;
+  l.unlike = Differences(window, width, height, picture, 0, (height - 200) / 2);
+  return l;
+}
+
+// Sound on (SDL's dummy sound card) or --mute.
+class DesktopScreensTest : public DesktopTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  std::vector<std::string> Args(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"--integer-scale", "--scale", "1"});
+    if (!GetParam()) args.emplace_back("--mute");
+    return args;
+  }
+
+  // One moment to look at the window: a still screen within [from, to] of
+  // virtual time, or a moving one frozen by taking the focus away at `at`.
+  struct Look {
+    const char* screen;
+    std::chrono::milliseconds at;
+    platform::Nanos from = 0, to = 0;  // still: the headless pictures to compare with
+    bool freeze = false;
+    std::vector<std::uint32_t> shown{};
+    int width = 0, height = 0;
+    platform::Nanos pausedAt = -1;
+  };
+
+  // Plays `script` in the window, looking at it at each moment; then plays it
+  // headless and compares each look with the headless pictures of its moment.
+  void PlayAndCompare(const std::string& script, std::vector<Look> looks, bool closeAtEnd) {
+    const std::string data = Path("data");
+    std::string table = ReadText(data + "/l.dat");
+    auto game = Run(Args({"--script", script, "--trace", Path("window.jsonl")}), "window");
+    std::optional<Window> w = AwaitWindow(*game, 30s);
+    ASSERT_TRUE(w) << ReadText(game->errPath());
+    auto zero = std::chrono::steady_clock::now();
+    x_.Focus(*w);
+    std::chrono::milliseconds away{0};  // real time the game stood still
+    for (Look& look : looks) {
+      std::this_thread::sleep_until(zero + look.at + away);
+      if (look.freeze) {
+        auto from = std::chrono::steady_clock::now();
+        x_.Unfocus();
+        std::this_thread::sleep_for(900ms);  // SDL takes the focus change after 200 ms
+        look.shown = x_.Capture(*w, look.width, look.height);
+        x_.Focus(*w);  // SDL takes it after as long again: the pause lasts as long as this
+        away += std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - from);
+      } else {
+        look.shown = x_.Capture(*w, look.width, look.height);
+      }
+    }
+    if (closeAtEnd) x_.Close(*w);
+    ASSERT_EQ(game->Wait(60s), std::optional<int>(0)) << ReadText(game->errPath());
+
+    // The pauses, each beginning and ending at one virtual moment.
+    std::istringstream trace(ReadText(Path("window.jsonl")));
+    std::vector<std::pair<std::string, platform::Nanos>> pauses;
+    for (std::string line; std::getline(trace, line);) {
+      for (const char* event : {"pause", "resume"}) {
+        if (line.find(std::string("\"event\":\"") + event + "\"") == std::string::npos) continue;
+        double ms = std::stod(line.substr(5));
+        pauses.emplace_back(event, static_cast<platform::Nanos>(ms * 1e6 + 0.5));
+      }
+    }
+    std::size_t next = 0;
+    for (Look& look : looks) {
+      if (!look.freeze) continue;
+      ASSERT_LT(next + 1, pauses.size()) << "no pause for " << look.screen;
+      EXPECT_EQ(pauses[next].first, "pause");
+      EXPECT_EQ(pauses[next + 1].first, "resume");
+      EXPECT_EQ(pauses[next].second, pauses[next + 1].second)
+          << "virtual time passed while " << look.screen << " was paused";
+      look.pausedAt = pauses[next].second;
+      next += 2;
+    }
+    EXPECT_EQ(next, pauses.size()) << "pauses nobody asked for";
+
+    // The headless pictures: a still screen's all through its span, a frozen
+    // one's at the retraces around its pause.
+    WriteText(data + "/l.dat", table);
+    std::vector<std::string> args = {"--headless", "--script", script, "--max-time", "60"};
+    std::vector<std::vector<std::string>> files(looks.size());
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+      std::vector<platform::Nanos> times;
+      if (looks[i].freeze) {
+        std::int64_t frame = platform::FrameOfNextRetrace(looks[i].pausedAt);
+        for (std::int64_t f = frame - 3; f <= frame + 2; ++f) {
+          times.push_back(platform::RetraceStart(f));
+        }
+      } else {
+        for (platform::Nanos t = looks[i].from; t <= looks[i].to; t += 50 * platform::kMillisecond)
+          times.push_back(t);
+      }
+      for (platform::Nanos t : times) {
+        files[i].push_back(Path(std::string(looks[i].screen) + "_" + std::to_string(t) + ".png"));
+        args.insert(args.end(), {"--screenshot", hosts::FormatDecimal(t, platform::kMillisecond) +
+                                                     ":" + files[i].back()});
+      }
+    }
+    auto headless = Run(args, "headless");
+    std::optional<int> code = headless->Wait(60s);
+    ASSERT_TRUE(code == 0 || code == 124) << ReadText(headless->errPath());
+
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+      const Look& look = looks[i];
+      ASSERT_EQ(look.width, 320) << look.screen;
+      ASSERT_EQ(look.height, 240) << look.screen;
+      Likeness best{0, -1};
+      for (const std::string& file : files[i]) {
+        std::vector<std::uint32_t> picture = ReadPng(file);
+        ASSERT_EQ(picture.size(), 320u * 200u) << file;
+        Likeness l = Compare(look.shown, look.width, look.height, picture);
+        if (l.lit > 0 && (best.unlike < 0 || l.unlike < best.unlike)) best = l;
+      }
+      EXPECT_EQ(best.unlike, 0) << look.screen << ": the window is unlike every headless picture "
+                                << "of its moment (the nearest has " << best.lit << " lit pixels)";
+    }
+  }
+};
+
+// Six empty levels but the first, whose seventh row is a wall of targets to
+// shoot at; a table of five empty entries, so that a few points make it in.
+void WriteTargetLevels(const fs::path& data) {
+  std::string level(16 * 200, '\0');
+  std::fill(level.begin() + 16 * 7, level.begin() + 16 * 8, '\x02');
+  WriteText((data / "lev1.lev").string(), level);
+  WriteText((data / "l.dat").string(), std::string(60, '\0'));
+}
+
+// The start-up prompt with no input at all: the program waits for ever.
+TEST_P(DesktopScreensTest, StartUpPromptWithNoInputAtAll) {
+  WriteText(Path("none.txt"), "");
+  PlayAndCompare(Path("none.txt"),
+                 {{"prompt", 1500ms, 200 * platform::kMillisecond, 2800 * platform::kMillisecond}},
+                 true);
+}
+
+// The mouse chosen: the handling to choose.
+TEST_P(DesktopScreensTest, HandlingChoiceOfTheMouse) {
+  WriteText(Path("mouse.txt"), "1000 click\n");
+  PlayAndCompare(
+      Path("mouse.txt"),
+      {{"handling", 2500ms, 1800 * platform::kMillisecond, 3400 * platform::kMillisecond}}, true);
+}
+
+// A whole game with the joystick: calibration, title, play, result, name
+// entry, menu and the exit animation.
+TEST_P(DesktopScreensTest, EveryScreenOfAJoystickGame) {
+  WriteTargetLevels(dir_ / "data");
+  WriteText(Path("joy.txt"),
+            "3000 joy-down 1\n3100 joy-up 1\n"                      // the joystick
+            "4500 joy-axis -1\n5500 joy-axis 1\n6500 joy-axis 0\n"  // calibrated
+            "7500 joy-down 1\n7600 joy-up 1\n"                      // the title from 7.6 s
+            "11000 joy-down 1\n11100 joy-up 1\n"                    // the level from 11.9 s
+            "13000 joy-down 1\n13100 joy-up 1\n13400 joy-down 1\n13500 joy-up 1\n"
+            "13800 joy-down 1\n13900 joy-up 1\n14200 joy-down 1\n14300 joy-up 1\n"
+            "15000 key Esc\n"                             // gives up: the result from 15.8 s
+            "18000 key Enter\n"                           // the table, with the name to type
+            "19500 type \xC3\x96lfan\n21000 key Enter\n"  // the menu
+            "24000 key Esc\n");                           // EXIT: the exit animation
+  using platform::kMillisecond;
+  PlayAndCompare(Path("joy.txt"),
+                 {
+                     {"calibration", 5000ms, 3300 * kMillisecond, 7400 * kMillisecond},
+                     {"title_fade", 8100ms, 0, 0, true},
+                     {"play", 13500ms, 0, 0, true},
+                     {"result", 16900ms, 16000 * kMillisecond, 17900 * kMillisecond},
+                     {"name_entry", 18800ms, 18100 * kMillisecond, 19400 * kMillisecond},
+                     {"menu", 22500ms, 0, 0, true},
+                     {"exit", 24700ms, 0, 0, true},
+                 },
+                 false);
+}
+
+// (Xlib's Bool hides ::testing::Bool.)
+INSTANTIATE_TEST_SUITE_P(Sound, DesktopScreensTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? std::string("SoundOn") : std::string("Muted");
+                         });
 
 // A level file missing: the message in text mode, and no window ever.
 TEST_F(DesktopTest, StartUpMessageInTextModeShowsNoWindow) {

@@ -198,6 +198,11 @@ class VirtualDisplay {
     x_.SetInputFocus(display_, w, RevertToParent, CurrentTime);
     x_.Sync(display_, False);
   }
+  // No window has the keyboard: the one that had it has lost the focus.
+  void Unfocus() {
+    x_.SetInputFocus(display_, None, RevertToNone, CurrentTime);
+    x_.Sync(display_, False);
+  }
 
   // A key of the keyboard pressed or let go, as if typed.
   void Key(KeySym sym, bool down) {
