@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -43,6 +44,32 @@ std::string ExecutablePath(const char* argv0) {
   }
   return argv0 ? argv0 : "rotorflug";
 }
+
+// A directory of the demo's own, removed with all it holds when the run ends.
+class DemoDirectory {
+ public:
+  DemoDirectory() = default;
+  DemoDirectory(const DemoDirectory&) = delete;
+  DemoDirectory& operator=(const DemoDirectory&) = delete;
+  ~DemoDirectory() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  bool Make(std::string& error) {
+    std::string templ = (std::filesystem::temp_directory_path() / "rotorflug-demo-XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) {
+      error =
+          "cannot make a directory for the autopilot's game: " + std::string(std::strerror(errno));
+      return false;
+    }
+    path_ = templ;
+    return true;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace
 
@@ -129,9 +156,20 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   config.joystick = !options.noJoystick;
   config.programPath = place.programPath;
   config.maxTime = options.maxTime.value_or(windowed ? 0 : kDefaultHeadlessMaxTime);
+  // The autopilot's game is a demo: it runs in a directory of its own, with
+  // the levels read from where they are, so that it never writes the
+  // player's l.dat (its table starts from the built-in one).
+  DemoDirectory demo;
+  std::string levelsDir = place.readOnlyLevels;
+  if (options.autopilot) {
+    if (!demo.Make(error)) return fail(error);
+    if (levelsDir.empty()) levelsDir = DirectoryOf(place.programPath);
+    config.programPath =
+        demo.path() + "/" + place.programPath.substr(place.programPath.rfind('/') + 1);
+  }
   platform::Machine machine(config);
-  if (!place.readOnlyLevels.empty()) {
-    machine.files().JoinReadOnlyDirectory(DirectoryOf(place.programPath), place.readOnlyLevels);
+  if (!levelsDir.empty()) {
+    machine.files().JoinReadOnlyDirectory(DirectoryOf(config.programPath), levelsDir);
   }
   platform::Host& shown = window ? static_cast<platform::Host&>(*window) : host;
   std::unique_ptr<autopilot::Autopilot> pilot;

@@ -36,7 +36,10 @@ int RunProgram(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(AutopilotReplayTest, ARecordedAutopilotGameReplaysToTheSameTraceAndTable) {
+// The autopilot's game is a demo: recorded, it replays as a game of the
+// player's to the same trace and table, but it never writes the player's own
+// l.dat, which stays as it was.
+TEST(AutopilotReplayTest, ARecordedDemoReplaysToTheSameTraceAndLeavesThePlayersTableAlone) {
   const char* bin = std::getenv("ROTORFLUG_BIN_DIR");
   if (bin == nullptr) GTEST_SKIP() << "ROTORFLUG_BIN_DIR is not set";
   fs::path exe = fs::path(bin) / "rotorflug";
@@ -52,6 +55,7 @@ TEST(AutopilotReplayTest, ARecordedAutopilotGameReplaysToTheSameTraceAndTable) {
   ASSERT_EQ(RunProgram({exe, "--headless", "--autopilot", "--data-dir", root / "played", "--trace",
                         root / "played.jsonl", "--record", root / "game.txt"}),
             0);
+  EXPECT_FALSE(fs::exists(root / "played" / "l.dat"));
   ASSERT_EQ(RunProgram({exe, "--headless", "--data-dir", root / "replayed", "--script",
                         root / "game.txt", "--trace", root / "replayed.jsonl"}),
             0);
@@ -59,8 +63,17 @@ TEST(AutopilotReplayTest, ARecordedAutopilotGameReplaysToTheSameTraceAndTable) {
   EXPECT_NE(played.find("\"name\":\"exit\""), std::string::npos);
   EXPECT_EQ(played.find("\"crashed\":true"), std::string::npos);
   EXPECT_EQ(played, Slurp(root / "replayed.jsonl"));
-  EXPECT_EQ(Slurp(root / "played" / "l.dat"), Slurp(root / "replayed" / "l.dat"));
-  EXPECT_EQ(Slurp(root / "played" / "l.dat").size(), 60u);
+  EXPECT_EQ(Slurp(root / "replayed" / "l.dat").size(), 60u);
+
+  // A player's table beside the levels: the demo plays and leaves it as it was.
+  const std::string table(60, '\x21');
+  {
+    std::ofstream f(root / "played" / "l.dat", std::ios::binary);
+    f << table;
+  }
+  ASSERT_EQ(RunProgram({exe, "--headless", "--autopilot", "--data-dir", root / "played"}), 0);
+  EXPECT_EQ(Slurp(root / "played" / "l.dat"), table);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "played"), fs::directory_iterator{}), 7);
   fs::remove_all(root);
 }
 
