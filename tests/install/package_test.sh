@@ -25,7 +25,7 @@ deb="$(echo "$work"/out/rotorflug_*_*.deb)"
 [[ "$(dpkg-deb -f "$deb" Package)" == rotorflug ]] || fail "package name"
 [[ "$(dpkg-deb -f "$deb" Section)" == games ]] || fail "section"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for lib in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
+for lib in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 libinih1; do
   [[ ", $depends," == *", $lib "* || ", $depends," == *", $lib,"* ]] || fail "Depends lacks $lib: $depends"
 done
 

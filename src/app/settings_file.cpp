@@ -1,0 +1,262 @@
+#include "settings_file.h"
+
+#include <fcntl.h>
+#include <ini.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <utility>
+
+namespace app {
+
+namespace {
+
+constexpr int kMinScale = 1, kMaxScale = 16;
+constexpr int kMinWindow = 100, kMaxWindow = 16384;
+
+// The file's text, or nullopt with `error` when it cannot be read (a missing
+// file is empty text with `missing`).
+std::optional<std::string> ReadText(const std::string& path, bool& missing, std::string& error) {
+  missing = false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      missing = true;
+      return std::string();
+    }
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  int err = errno;
+  ::close(fd);
+  if (n < 0) {
+    error = "cannot read " + path + ": " + std::strerror(err);
+    return std::nullopt;
+  }
+  return text;
+}
+
+// Feeds libinih one line at a time, so that every setting it hands on is
+// known by its line. Lines too long for libinih are passed as blank and
+// remembered.
+struct LineReader {
+  std::istringstream text;
+  int line = 0;
+  std::vector<int> tooLong;
+};
+
+char* NextLine(char* str, int num, void* stream) {
+  auto* reader = static_cast<LineReader*>(stream);
+  std::string line;
+  if (!std::getline(reader->text, line)) return nullptr;
+  ++reader->line;
+  if (line.size() + 2 > static_cast<std::size_t>(num)) {
+    reader->tooLong.push_back(reader->line);
+    line.clear();
+  }
+  std::memcpy(str, line.data(), line.size());
+  str[line.size()] = '\n';
+  str[line.size() + 1] = '\0';
+  return str;
+}
+
+using Handler = std::function<void(const std::string& section, const std::string& name,
+                                   const std::string& value, int line)>;
+
+struct Parse {
+  LineReader reader;
+  Handler handler;
+};
+
+int OnSetting(void* user, const char* section, const char* name, const char* value) {
+  auto* parse = static_cast<Parse*>(user);
+  parse->handler(section, name, value ? value : "", parse->reader.line);
+  return 1;
+}
+
+// Runs `handler` over every setting of `text`; returns the lines libinih
+// could not read as a setting or a section, and the ones too long for it.
+std::vector<int> ParseIni(const std::string& text, Handler handler) {
+  // A line that starts with blanks is a setting of its own, never the
+  // continuation of the one before.
+  ini_allow_multiline = false;
+  Parse parse;
+  parse.reader.text.str(text);
+  parse.handler = std::move(handler);
+  std::vector<int> bad;
+  int first = ini_parse_stream(NextLine, &parse.reader, OnSetting, &parse);
+  // libinih names only the first line it could not read.
+  if (first > 0) bad.push_back(first);
+  bad.insert(bad.end(), parse.reader.tooLong.begin(), parse.reader.tooLong.end());
+  return bad;
+}
+
+std::optional<bool> ParseSwitch(std::string value) {
+  for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (value == "yes" || value == "true" || value == "on" || value == "1") return true;
+  if (value == "no" || value == "false" || value == "off" || value == "0") return false;
+  return std::nullopt;
+}
+
+std::optional<int> ParseNumber(const std::string& value, int low, int high) {
+  int n = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (ec != std::errc() || end != value.data() + value.size() || n < low || n > high) {
+    return std::nullopt;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::string SettingsPath(const Environment& env) {
+  std::string dir = XdgDirectory(env, "XDG_CONFIG_HOME", ".config");
+  return dir.empty() ? "" : dir + "/rotorflug/rotorflug.conf";
+}
+
+HostSettings ReadSettings(const std::string& path, const KeyNameCheck& isKeyName,
+                          std::vector<std::string>& warnings) {
+  HostSettings s;
+  bool missing = false;
+  std::string error;
+  std::optional<std::string> text = ReadText(path, missing, error);
+  if (!text) {
+    warnings.push_back(error);
+    return s;
+  }
+
+  auto warn = [&](int line, const std::string& what) {
+    warnings.push_back(path + ":" + std::to_string(line) + ": " + what);
+  };
+  using Apply = std::function<bool(const std::string&)>;
+  auto onOff = [](std::optional<bool>& field) -> Apply {
+    return [&field](const std::string& v) { return (field = ParseSwitch(v)).has_value(); };
+  };
+  auto number = [](std::optional<int>& field, int low, int high) -> Apply {
+    return [&field, low, high](const std::string& v) {
+      return (field = ParseNumber(v, low, high)).has_value();
+    };
+  };
+  auto key = [&isKeyName](std::optional<std::string>& field) -> Apply {
+    return [&field, &isKeyName](const std::string& v) {
+      field = isKeyName(v) ? std::optional<std::string>(v) : std::nullopt;
+      return field.has_value();
+    };
+  };
+  struct Setting {
+    Apply apply;
+    const char* expected;
+  };
+  const std::map<std::pair<std::string, std::string>, Setting> settings = {
+      {{"window", "scale"}, {number(s.scale, kMinScale, kMaxScale), "a whole number from 1 to 16"}},
+      {{"window", "fullscreen"}, {onOff(s.fullscreen), "yes or no"}},
+      {{"window", "integer-scale"}, {onOff(s.integerScale), "yes or no"}},
+      {{"window", "pause-on-focus-loss"}, {onOff(s.pauseOnFocusLoss), "yes or no"}},
+      {{"window", "width"},
+       {number(s.width, kMinWindow, kMaxWindow), "a whole number from 100 to 16384"}},
+      {{"window", "height"},
+       {number(s.height, kMinWindow, kMaxWindow), "a whole number from 100 to 16384"}},
+      {{"sound", "mute"}, {onOff(s.mute), "yes or no"}},
+      {{"sound", "volume"}, {number(s.volume, 0, 100), "a whole number from 0 to 100"}},
+      {{"joystick-keys", "left"}, {key(s.stickLeft), "a key name such as Left or Keypad 4"}},
+      {{"joystick-keys", "right"}, {key(s.stickRight), "a key name such as Right or Keypad 6"}},
+      {{"joystick-keys", "button-1"}, {key(s.button1), "a key name such as Left Ctrl or Space"}},
+      {{"joystick-keys", "button-2"}, {key(s.button2), "a key name such as Left Alt or Return"}},
+  };
+
+  std::vector<int> bad = ParseIni(*text, [&](const std::string& section, const std::string& name,
+                                             const std::string& value, int line) {
+    auto it = settings.find({section, name});
+    if (it == settings.end()) {
+      warn(line, "unknown setting " + name + (section.empty() ? "" : " in [" + section + "]"));
+    } else if (!it->second.apply(value)) {
+      warn(line, name + " must be " + it->second.expected + ", not \"" + value +
+                     "\"; the default is used");
+    }
+  });
+  for (int line : bad) warn(line, "not a setting (NAME = VALUE) nor a [section]; line skipped");
+  return s;
+}
+
+bool SaveWindowSize(const std::string& path, int width, int height, std::string& error) {
+  bool missing = false;
+  std::optional<std::string> text = ReadText(path, missing, error);
+  if (!text) return false;  // a file that cannot be read is never written over
+
+  // The lines (from 1) of the size in [window], wherever the file has them.
+  int widthLine = 0, heightLine = 0;
+  ParseIni(*text,
+           [&](const std::string& section, const std::string& name, const std::string&, int line) {
+             if (section != "window") return;
+             if (name == "width") widthLine = line;
+             if (name == "height") heightLine = line;
+           });
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(*text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+  }
+  const std::string widthText = "width = " + std::to_string(width);
+  const std::string heightText = "height = " + std::to_string(height);
+  if (widthLine > 0) lines[static_cast<std::size_t>(widthLine - 1)] = widthText;
+  if (heightLine > 0) lines[static_cast<std::size_t>(heightLine - 1)] = heightText;
+  if (widthLine == 0 || heightLine == 0) {
+    if (missing) {
+      lines.push_back("# Rotorflug's window settings; rotorflug(6) lists them all.");
+      lines.push_back("# The command line overrides them.");
+    } else if (!lines.empty() && !lines.back().empty()) {
+      lines.push_back("");
+    }
+    lines.push_back("[window]");
+    if (widthLine == 0) lines.push_back(widthText);
+    if (heightLine == 0) lines.push_back(heightText);
+  }
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  if (out == *text) return true;
+
+  namespace fs = std::filesystem;
+  const fs::path file(path);
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) {
+    error = "cannot write " + path + ": " + ec.message();
+    return false;
+  }
+  std::string temp = path + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  ::fchmod(fd, !missing && ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0644);
+  bool ok = ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
+  int err = ok ? 0 : errno;
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    error = "cannot write " + path + ": " + std::strerror(err ? err : EIO);
+  }
+  return ok;
+}
+
+}  // namespace app

@@ -1,0 +1,279 @@
+// The settings file: every key read, a bad line warned about by file and
+// line with its default kept, a missing or unreadable file, the window's size
+// written back without touching the player's other lines, an unwritable
+// config directory, and the command line over the file.
+#include "app/settings_file.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/desktop_settings.h"
+#include "app_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rotorflug::testing::FreshDir;
+using rotorflug::testing::ReadFile;
+using rotorflug::testing::WriteFile;
+
+bool KnownKey(const std::string& name) {
+  static const std::set<std::string> keys = {"Left",     "Right", "Left Ctrl",
+                                             "Left Alt", "A",     "Space"};
+  return keys.count(name) > 0;
+}
+
+app::HostSettings Read(const std::string& path, std::vector<std::string>& warnings) {
+  return app::ReadSettings(path, KnownKey, warnings);
+}
+
+TEST(SettingsFile, EveryKeyIsRead) {
+  std::string path = FreshDir("settings_keys") + "/rotorflug.conf";
+  WriteFile(path,
+            "# comment\n"
+            "; another\n"
+            "[window]\n"
+            "scale = 4\n"
+            "fullscreen = yes\n"
+            "integer-scale = true\n"
+            "  pause-on-focus-loss = off   ; inline comment\n"
+            "width=1280\n"
+            "height : 1024\r\n"
+            "[sound]\n"
+            "mute = 1\n"
+            "volume = 0\n"
+            "[joystick-keys]\n"
+            "left = A\n"
+            "right = Space\n"
+            "button-1 = Left Alt\n"
+            "button-2 = Left Ctrl");  // no newline at the end
+  std::vector<std::string> warnings;
+  app::HostSettings s = Read(path, warnings);
+  EXPECT_EQ(warnings, std::vector<std::string>{});
+  EXPECT_EQ(s.scale, 4);
+  EXPECT_EQ(s.fullscreen, true);
+  EXPECT_EQ(s.integerScale, true);
+  EXPECT_EQ(s.pauseOnFocusLoss, false);
+  EXPECT_EQ(s.width, 1280);
+  EXPECT_EQ(s.height, 1024);
+  EXPECT_EQ(s.mute, true);
+  EXPECT_EQ(s.volume, 0);
+  EXPECT_EQ(s.stickLeft, "A");
+  EXPECT_EQ(s.stickRight, "Space");
+  EXPECT_EQ(s.button1, "Left Alt");
+  EXPECT_EQ(s.button2, "Left Ctrl");
+}
+
+TEST(SettingsFile, SwitchWords) {
+  std::string path = FreshDir("settings_switch") + "/rotorflug.conf";
+  for (auto [word, value] : {std::pair{"yes", true},
+                             {"YES", true},
+                             {"true", true},
+                             {"on", true},
+                             {"1", true},
+                             {"no", false},
+                             {"False", false},
+                             {"off", false},
+                             {"0", false}}) {
+    WriteFile(path, std::string("[sound]\nmute = ") + word + "\n");
+    std::vector<std::string> warnings;
+    EXPECT_EQ(Read(path, warnings).mute, value) << word;
+    EXPECT_TRUE(warnings.empty()) << word;
+  }
+}
+
+// Each bad line between two good ones: one warning naming FILE:LINE, the
+// setting at its default, the good lines around it still read.
+TEST(SettingsFile, ABadLineWarnsByFileAndLineAndKeepsTheDefault) {
+  std::string path = FreshDir("settings_bad") + "/rotorflug.conf";
+  struct Case {
+    std::string lines;  // lines 3 and 4: a section and the bad line
+    std::string warning;
+  } cases[] = {
+      {"[window]\nscale = 0", "4: scale must be a whole number from 1 to 16, not \"0\""},
+      {"[window]\nscale = 3x", "4: scale must be a whole number from 1 to 16, not \"3x\""},
+      {"[window]\nscale =", "4: scale must be a whole number from 1 to 16, not \"\""},
+      {"[window]\nwidth = 99", "4: width must be a whole number from 100 to 16384, not \"99\""},
+      {"[sound]\nvolume = 101", "4: volume must be a whole number from 0 to 100, not \"101\""},
+      {"[sound]\nvolume = -1", "4: volume must be a whole number from 0 to 100, not \"-1\""},
+      {"[window]\nfullscreen = maybe", "4: fullscreen must be yes or no, not \"maybe\""},
+      {"[joystick-keys]\nleft = Joystick",
+       "4: left must be a key name such as Left or Keypad 4, not \"Joystick\""},
+      {"[window]\ncolour = red", "4: unknown setting colour in [window]"},
+      {"[screen]\nscale = 2", "4: unknown setting scale in [screen]"},
+      {"[window]\nscale 2", "4: not a setting (NAME = VALUE) nor a [section]; line skipped"},
+      {"[window]\n[sound", "4: not a setting (NAME = VALUE) nor a [section]; line skipped"},
+      {"[window]\nscale = " + std::string(300, '2'),
+       "4: not a setting (NAME = VALUE) nor a [section]; line skipped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    WriteFile(path, "[sound]\nmute = yes\n" + c.lines + "\n[sound]\nvolume = 40\n");
+    std::vector<std::string> warnings;
+    app::HostSettings s = Read(path, warnings);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0],
+              path + ":" + c.warning +
+                  (c.warning.find("must be") != std::string::npos ? "; the default is used" : ""));
+    EXPECT_EQ(s.mute, true);
+    EXPECT_EQ(s.scale, std::nullopt);
+    EXPECT_EQ(s.width, std::nullopt);
+    EXPECT_EQ(s.fullscreen, std::nullopt);
+    EXPECT_EQ(s.stickLeft, std::nullopt);
+    EXPECT_EQ(s.volume, c.lines.find("volume") != std::string::npos ? std::optional<int>(40)
+                                                                    : std::optional<int>(40));
+  }
+}
+
+TEST(SettingsFile, AMissingFileIsNoSettingsAndNoWarning) {
+  std::vector<std::string> warnings;
+  app::HostSettings s = Read(FreshDir("settings_missing") + "/none/rotorflug.conf", warnings);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(s.scale, std::nullopt);
+  EXPECT_EQ(s.volume, std::nullopt);
+}
+
+TEST(SettingsFile, AnUnreadableFileIsOneWarningAndNoSettings) {
+  std::string dir = FreshDir("settings_unreadable");
+  std::string path = dir + "/rotorflug.conf";
+  fs::create_directories(path);  // a directory where the file should be
+  std::vector<std::string> warnings;
+  app::HostSettings s = Read(path, warnings);
+  EXPECT_EQ(warnings, std::vector<std::string>{"cannot read " + path + ": Is a directory"});
+  EXPECT_EQ(s.scale, std::nullopt);
+}
+
+TEST(SettingsFile, ThePathFollowsXdgConfigHome) {
+  auto env = [](const char* config, const char* home) {
+    return [=](const char* name) -> const char* {
+      if (std::string(name) == "XDG_CONFIG_HOME") return config;
+      if (std::string(name) == "HOME") return home;
+      return nullptr;
+    };
+  };
+  EXPECT_EQ(app::SettingsPath(env("/c", "/h")), "/c/rotorflug/rotorflug.conf");
+  EXPECT_EQ(app::SettingsPath(env(nullptr, "/h")), "/h/.config/rotorflug/rotorflug.conf");
+  EXPECT_EQ(app::SettingsPath(env("relative", "/h")), "/h/.config/rotorflug/rotorflug.conf");
+  EXPECT_EQ(app::SettingsPath(env(nullptr, nullptr)), "");
+}
+
+TEST(SettingsFile, TheWindowSizeIsWrittenBackAndEveryOtherLineKept) {
+  std::string dir = FreshDir("settings_save");
+  std::string path = dir + "/rotorflug.conf";
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"replaced where they are",
+       "# mine\n[window]\nwidth = 960 ; old\nscale = 2\nheight=720\n[sound]\nvolume = 5\n",
+       "# mine\n[window]\nwidth = 1280\nscale = 2\nheight = 1000\n[sound]\nvolume = 5\n"},
+      {"added at the end, another section's width left alone", "[sound]\nwidth = 3\nvolume = 5",
+       "[sound]\nwidth = 3\nvolume = 5\n\n[window]\nwidth = 1280\nheight = 1000\n"},
+      {"only the missing one added", "[window]\nheight = 5\n",
+       "[window]\nheight = 1000\n\n[window]\nwidth = 1280\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(path, c.before);
+    std::string error;
+    ASSERT_TRUE(app::SaveWindowSize(path, 1280, 1000, error)) << error;
+    EXPECT_EQ(ReadFile(path), c.after);
+    std::vector<std::string> warnings;
+    app::HostSettings s = Read(path, warnings);
+    EXPECT_EQ(s.width, 1280);
+    EXPECT_EQ(s.height, 1000);
+  }
+  EXPECT_EQ(std::vector<std::string>{"rotorflug.conf"}, [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    return names;
+  }());  // no temporary file left beside it
+
+  // No file yet: the directories and the file are made.
+  std::string fresh = dir + "/new/rotorflug/rotorflug.conf";
+  std::string error;
+  ASSERT_TRUE(app::SaveWindowSize(fresh, 960, 720, error)) << error;
+  std::vector<std::string> warnings;
+  app::HostSettings s = Read(fresh, warnings);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(s.width, 960);
+  EXPECT_EQ(s.height, 720);
+}
+
+// The directory may not be written (as an unprivileged user, since root may
+// write anything), or is a file: one error, the player's file as it was.
+TEST(SettingsFile, AnUnwritableConfigDirectoryIsAnErrorAndKeepsTheFile) {
+  std::string dir = FreshDir("settings_unwritable");
+  std::string blocked = dir + "/blocked";
+  fs::create_directories(blocked);
+  std::string path = blocked + "/rotorflug.conf";
+  WriteFile(path, "[window]\nscale = 2\n");
+  ::chmod(path.c_str(), 0644);
+  ::chmod(blocked.c_str(), 0555);
+  ::chmod(dir.c_str(), 0755);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
+    std::string error;
+    bool saved = app::SaveWindowSize(path, 1280, 1000, error);
+    ::_exit(!saved && error == "cannot write " + path + ": Permission denied" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop to an unprivileged user";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(path), "[window]\nscale = 2\n");
+  ::chmod(blocked.c_str(), 0755);
+
+  WriteFile(dir + "/file", "");
+  std::string error;
+  EXPECT_FALSE(app::SaveWindowSize(dir + "/file/rotorflug.conf", 1280, 1000, error));
+  EXPECT_EQ(error, "cannot read " + dir + "/file/rotorflug.conf: Not a directory");
+}
+
+TEST(SettingsFile, TheCommandLineOverridesTheFile) {
+  app::HostSettings file;
+  file.scale = 2;
+  file.fullscreen = false;
+  file.integerScale = false;
+  file.mute = false;
+  file.pauseOnFocusLoss = true;
+  app::Options none;
+  desktop::DesktopOptions d = app::DesktopOptionsFor(none, file);
+  EXPECT_EQ(d.scale, 2);
+  EXPECT_FALSE(d.fullscreen);
+  EXPECT_FALSE(d.integerScale);
+  EXPECT_FALSE(d.mute);
+  EXPECT_TRUE(d.pauseWhenAway);
+
+  app::Options given;
+  given.scale = 5;
+  given.fullscreen = true;
+  given.integerScale = true;
+  given.mute = true;
+  given.noPause = true;
+  d = app::DesktopOptionsFor(given, file);
+  EXPECT_EQ(d.scale, 5);
+  EXPECT_TRUE(d.fullscreen);
+  EXPECT_TRUE(d.integerScale);
+  EXPECT_TRUE(d.mute);
+  EXPECT_FALSE(d.pauseWhenAway);
+
+  // Without the file the host's defaults hold.
+  d = app::DesktopOptionsFor(none, app::HostSettings{});
+  EXPECT_EQ(d.scale, 3);
+  EXPECT_TRUE(d.pauseWhenAway);
+}
+
+}  // namespace
