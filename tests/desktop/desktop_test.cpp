@@ -454,6 +454,27 @@ INSTANTIATE_TEST_SUITE_P(Sound, DesktopScreensTest, ::testing::Values(true, fals
                            return param.param ? std::string("SoundOn") : std::string("Muted");
                          });
 
+// What goes wrong around the window is one line each: no display (the
+// program ends), no sound card (the game plays silently).
+TEST_F(DesktopTest, NoDisplayOrNoSoundIsOneLine) {
+  Child noDisplay(program_, {"--data-dir", Path("data")}, ":99999", Path("nodisplay"));
+  ASSERT_EQ(noDisplay.Wait(30s), std::optional<int>(2));
+  std::string err = ReadText(noDisplay.errPath());
+  EXPECT_EQ(err.rfind("rotorflug: no display available", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+  Child noSound(program_, {"--data-dir", Path("data")}, x_.name(), Path("nosound"),
+                "no-such-sound-driver");
+  std::optional<Window> w = AwaitWindow(noSound, 30s);
+  ASSERT_TRUE(w) << ReadText(noSound.errPath());
+  x_.Close(*w);
+  ASSERT_EQ(noSound.Wait(30s), std::optional<int>(0));
+  EXPECT_EQ(ReadText(noSound.outPath()),
+            "rotorflug: no sound (Audio target 'no-such-sound-driver' "
+            "not available); playing without\n");
+  EXPECT_EQ(ReadText(noSound.errPath()), "");
+}
+
 // A level file missing: the message in text mode, and no window ever.
 TEST_F(DesktopTest, StartUpMessageInTextModeShowsNoWindow) {
   fs::remove(dir_ / "data" / "lev4.lev");

@@ -236,14 +236,17 @@ class VirtualDisplay {
 // The built program, run on a display: its output in files, its end awaited.
 class Child {
  public:
+  // `audioDriver`: SDL's sound driver (its dummy sound card unless told).
   Child(const std::string& program, const std::vector<std::string>& args,
-        const std::string& display, const std::string& outputBase)
+        const std::string& display, const std::string& outputBase,
+        const char* audioDriver = "dummy")
       : out_(outputBase + ".out"), err_(outputBase + ".err") {
     pid_ = fork();
     if (pid_ == 0) {
       setenv("DISPLAY", display.c_str(), 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      setenv("SDL_AUDIODRIVER", audioDriver, 1);
       unsetenv("SDL_VIDEODRIVER");
+      unsetenv("WAYLAND_DISPLAY");
       int o = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int e = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(o, 1);
