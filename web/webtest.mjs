@@ -9,8 +9,20 @@
 //    times as a headless run of the native program with the same script and
 //    the stored l.dat; every screenshot the page takes from its canvas is the
 //    headless host's PNG, pixel for pixel, and the table shows the name.
+// 3. The canvas as the browser displays it (an element screenshot, each
+//    picture pixel taken at its centre) is the headless picture: the start-up
+//    prompt without any input, and the calibration after Left Ctrl.
+// 4. A scripted game, the same: the screens that wait (prompt, handling
+//    choice, result) in their still stretches; those that move (a step of the
+//    title's fade-out, play, the name entry, the menu, the exit animation)
+//    frozen by looking away (another page in front, the window minimised, the
+//    page hidden), and compared with the headless pictures of the retraces
+//    around the pause's virtual time.
+// 5. In that game, every pause and resume are at one virtual time, and its
+//    trace without them is the headless trace of the same script.
+// 6. With ?nopause the game plays on while the page has no focus.
 //
-// Nothing may be logged as an error on the console in either load.
+// Nothing may be logged as an error on the console in any load.
 //
 // usage: node webtest.mjs PAGE_DIR NATIVE_ROTORFLUG LEVEL_DIR
 import assert from 'node:assert/strict';
@@ -65,12 +77,13 @@ function tableRows(bytes) {
 
 // ------------------------------------------------------------------ PNG
 
-// The headless host's screenshots: 8-bit RGB, not interlaced.
-function readPng(file) {
-  const data = fs.readFileSync(file);
+// The headless host's screenshots (8-bit RGB) and the browser's (8-bit RGB or
+// RGBA), not interlaced: the pixels as RGB triples.
+function decodePng(data, name) {
   let offset = 8;
   let width = 0;
   let height = 0;
+  let channels = 3;
   const idat = [];
   while (offset < data.length) {
     const length = data.readUInt32BE(offset);
@@ -79,24 +92,25 @@ function readPng(file) {
     if (type === 'IHDR') {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
-      assert.equal(body[8], 8, `${file}: 8 bits per sample`);
-      assert.equal(body[9], 2, `${file}: RGB`);
-      assert.equal(body[12], 0, `${file}: not interlaced`);
+      assert.equal(body[8], 8, `${name}: 8 bits per sample`);
+      assert.ok(body[9] === 2 || body[9] === 6, `${name}: RGB or RGBA`);
+      channels = body[9] === 6 ? 4 : 3;
+      assert.equal(body[12], 0, `${name}: not interlaced`);
     } else if (type === 'IDAT') {
       idat.push(body);
     }
     offset += 12 + length;
   }
   const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = width * 3;
-  const rgb = Buffer.alloc(stride * height);
+  const stride = width * channels;
+  const pixels = Buffer.alloc(stride * height);
   for (let y = 0; y < height; ++y) {
     const filter = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     for (let i = 0; i < stride; ++i) {
-      const a = i >= 3 ? rgb[y * stride + i - 3] : 0;
-      const b = y > 0 ? rgb[(y - 1) * stride + i] : 0;
-      const c = i >= 3 && y > 0 ? rgb[(y - 1) * stride + i - 3] : 0;
+      const a = i >= channels ? pixels[y * stride + i - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + i] : 0;
+      const c = i >= channels && y > 0 ? pixels[(y - 1) * stride + i - channels] : 0;
       let p = 0;
       if (filter === 1) p = a;
       else if (filter === 2) p = b;
@@ -107,10 +121,17 @@ function readPng(file) {
         const pc = Math.abs(a + b - 2 * c);
         p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
       }
-      rgb[y * stride + i] = (line[i] + p) & 0xff;
+      pixels[y * stride + i] = (line[i] + p) & 0xff;
     }
   }
+  if (channels === 3) return {width, height, rgb: pixels};
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0, j = 0; j < rgb.length; i += 4, j += 3) pixels.copy(rgb, j, i, i + 3);
   return {width, height, rgb};
+}
+
+function readPng(file) {
+  return decodePng(fs.readFileSync(file), file);
 }
 
 // ------------------------------------------------------------------ server
@@ -315,6 +336,348 @@ await check('after a reload a scripted start shows the headless pictures and the
   // score (none) leaves the file as it was.
   const after = Buffer.from(await page.evaluate(() => localStorage.getItem('rotorflug/l.dat')), 'base64');
   assert.deepEqual(tableRows(after)[0][0], playerName);
+  assert.deepEqual(consoleErrors, []);
+});
+
+// ------------------------------------------------------------------ the canvas as displayed
+
+// A stage whose 4:3 box is 1600 x 1200: the page enlarges the picture by 5 to
+// 1600 x 1000 and the browser stretches that to 1200 rows, so every picture
+// pixel covers 5 x 6 pixels of the screen and the middle of that block shows
+// its colour unblended.
+const kShownWidth = 1600;
+const kShownHeight = 1200;
+await page.setViewportSize({width: kShownWidth, height: kShownHeight + 60});
+
+// The canvas as the browser shows it (an element screenshot, not the page's
+// own copy), one RGB triple per picture pixel, taken at the pixel's centre.
+async function shownPicture() {
+  const canvas = page.locator('#screen');
+  const box = await canvas.boundingBox();
+  assert.deepEqual([box.width, box.height], [kShownWidth, kShownHeight], 'the canvas fills the 4:3 box');
+  // The screenshot covers the whole screen pixels the canvas touches.
+  const png = decodePng(await canvas.screenshot(), 'the canvas');
+  const left = box.x - Math.floor(box.x);
+  const top = box.y - Math.floor(box.y);
+  const rgb = Buffer.alloc(320 * 200 * 3);
+  for (let y = 0; y < 200; ++y) {
+    const sy = Math.floor(top + ((y + 0.5) * box.height) / 200);
+    for (let x = 0; x < 320; ++x) {
+      const sx = Math.floor(left + ((x + 0.5) * box.width) / 320);
+      png.rgb.copy(rgb, (y * 320 + x) * 3, (sy * png.width + sx) * 3, (sy * png.width + sx) * 3 + 3);
+    }
+  }
+  return rgb;
+}
+
+const lit = (rgb, i) => rgb[i] !== 0 || rgb[i + 1] !== 0 || rgb[i + 2] !== 0;
+const samePixel = (a, b, i) => a[i] === b[i] && a[i + 1] === b[i + 1] && a[i + 2] === b[i + 2];
+
+// Whether the shown picture is one of the candidates: a candidate is one
+// headless picture, or several, of which every pixel shows one. Each must
+// show something, so that a black canvas never passes for a mostly black
+// screen; what differs is counted in the lit pixels apart. Null when it is.
+function compare(shown, candidates) {
+  for (const r of candidates.flat()) {
+    assert.ok(r.some((v, i) => i % 3 === 0 && lit(r, i)), 'the headless picture shows something');
+  }
+  let best = null;
+  for (const set of candidates) {
+    let litCount = 0;
+    let litDiffering = 0;
+    let differing = 0;
+    for (let i = 0; i < shown.length; i += 3) {
+      const same = set.some((r) => samePixel(shown, r, i));
+      if (set.some((r) => lit(r, i))) {
+        ++litCount;
+        if (!same) ++litDiffering;
+      }
+      if (!same) ++differing;
+    }
+    if (!differing) return null;
+    if (!best || differing < best.differing) best = {litCount, litDiffering, differing};
+  }
+  return `${best.litDiffering} of ${best.litCount} lit pixels and ${best.differing - best.litDiffering} others differ`;
+}
+
+function saveShown(name, rgb) {
+  const file = path.join(work, `shown-${name}.rgb`);
+  fs.writeFileSync(file, rgb);
+  return file;
+}
+
+// The page's virtual time, estimated: it runs with real time from the moment
+// it was last seen in the trace (a pause leaves it where it stopped).
+const clock = {
+  t: 0,
+  at: Date.now(),
+  sync(t) {
+    this.t = t;
+    this.at = Date.now();
+  },
+  now() {
+    return this.t + Date.now() - this.at;
+  },
+};
+
+async function untilVirtual(ms) {
+  const wait = ms - clock.now();
+  if (wait > 0) await page.waitForTimeout(wait);
+}
+
+// The first line of the page's trace (from line `from` on) that has `text`.
+async function lineOf(text, from = 0) {
+  return page.evaluate(([s, n]) => window.rotorflug.trace.slice(n).find((l) => l.includes(s)) || null, [text, from]);
+}
+
+// Waits for a screen of the game to begin; the clock is set to its time.
+async function syncOn(name, timeout = 20000) {
+  await waitForScreen(name, 1, timeout);
+  const line = JSON.parse(await lineOf(`"name":"${name}"`));
+  clock.sync(line.t);
+  return line.t;
+}
+
+// A static screen: the canvas shows the headless picture before the virtual
+// time `until` (the end of the still stretch) comes.
+async function expectShown(name, reference, until) {
+  let shown = null;
+  let problem = 'not looked at';
+  for (;;) {
+    shown = await shownPicture();
+    problem = compare(shown, [[reference]]);
+    if (!problem || clock.now() > until) break;
+    await page.waitForTimeout(100);
+  }
+  if (problem) assert.fail(`${name}: ${problem} (shown in ${saveShown(name, shown)})`);
+}
+
+// Ways to take the player's attention from the page and give it back: a
+// second page brought to the front, the browser's window minimised, the page
+// hidden (headless Chromium never hides a page itself, so that one is told).
+let otherPage = null;
+const lookAway = {
+  'another page': {
+    leave: async () => {
+      if (otherPage) await otherPage.bringToFront();
+      else otherPage = await context.newPage();
+    },
+    back: () => page.bringToFront(),
+  },
+  'window minimised': {
+    leave: () => windowState('minimized'),
+    back: () => windowState('normal'),
+  },
+  'page hidden': {
+    leave: () => setHidden(true),
+    back: () => setHidden(false),
+  },
+};
+let cdp = null;
+// Loads `url` into the page in front, which then has the focus as a
+// browser's page has it (not as Playwright emulates it for every page, which
+// it does again after each load).
+async function gotoWithRealFocus(url) {
+  await page.bringToFront();
+  await page.goto(url);
+  cdp ??= await context.newCDPSession(page);
+  await cdp.send('Emulation.setFocusEmulationEnabled', {enabled: false});
+}
+async function windowState(state) {
+  const {windowId} = await cdp.send('Browser.getWindowForTarget');
+  await cdp.send('Browser.setWindowBounds', {windowId, bounds: {windowState: state}});
+}
+async function setHidden(hidden) {
+  await page.evaluate((h) => {
+    if (h) Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
+    else delete document.hidden;
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+// Looks away: the PC stops; the frozen canvas is taken, then the player is
+// back. Returns the pause's time (as the trace has it) and the picture.
+async function pauseAndLook(how) {
+  const from = await page.evaluate(() => window.rotorflug.trace.length);
+  await lookAway[how].leave();
+  await page.waitForFunction((n) => window.rotorflug.trace.slice(n).some((l) => l.includes('"event":"pause"')), from, {
+    timeout: 10000,
+  });
+  const shown = await shownPicture();
+  await page.waitForTimeout(300);
+  const later = await shownPicture();
+  await lookAway[how].back();
+  await page.waitForFunction((n) => window.rotorflug.trace.slice(n).some((l) => l.includes('"event":"resume"')), from, {
+    timeout: 10000,
+  });
+  const t = JSON.parse(await lineOf('"event":"pause"', from)).t;
+  clock.sync(t);
+  return {how, t, shown, stayed: shown.equals(later)};
+}
+
+// The retraces of the emulated VGA (70.086 Hz) in nanoseconds, as the native
+// program counts them: 800 x 449 dots a frame at 25.175 MHz, the retrace
+// beginning after 412 lines.
+const kDotsPerFrame = 800n * 449n;
+const retraceStart = (frame) => ((frame * kDotsPerFrame + 800n * 412n) * 40000n + 1006n) / 1007n;
+// The frame whose retrace latched the picture shown at trace time `ms` (given
+// to the microsecond, so the moment lies within the microsecond after it).
+function frameShownAt(ms) {
+  const latest = BigInt(Math.round(ms * 1000)) * 1000n + 999n;
+  let frame = ((latest * 1007n) / 40000n - 800n * 412n) / kDotsPerFrame;
+  while (retraceStart(frame + 1n) <= latest) ++frame;
+  while (frame > 0n && retraceStart(frame) > latest) --frame;
+  return frame;
+}
+const nanosAsMs = (ns) => `${ns / 1000000n}.${String(ns % 1000000n).padStart(6, '0')}`;
+
+// The native program, headless, in a directory of its own with the level
+// files (and the table, if given): its screenshots, trace and exit code.
+function runNative(name, script, {screenshots = {}, table = null, maxTime = null} = {}) {
+  const dir = path.join(work, name);
+  fs.mkdirSync(dir);
+  for (let n = 1; n <= 6; ++n) fs.copyFileSync(path.join(levelDir, `lev${n}.lev`), path.join(dir, `lev${n}.lev`));
+  if (table) fs.writeFileSync(path.join(dir, 'l.dat'), table);
+  fs.writeFileSync(path.join(dir, 'script.txt'), script);
+  const args = ['--headless', '--script', 'script.txt', '--data-dir', dir, '--trace', 'trace.jsonl'];
+  for (const [file, ms] of Object.entries(screenshots)) args.push('--screenshot', `${ms}:${file}`);
+  if (maxTime) args.push('--max-time', String(maxTime));
+  const run = spawnSync(nativeProgram, args, {cwd: dir, encoding: 'utf8'});
+  const pictures = Object.fromEntries(Object.keys(screenshots).map((f) => [f, readPng(path.join(dir, f)).rgb]));
+  const trace = fs.readFileSync(path.join(dir, 'trace.jsonl'), 'utf8').split('\n').filter(Boolean);
+  return {code: run.status, stderr: run.stderr, pictures, trace};
+}
+
+await check('the canvas as displayed shows the start-up prompt untouched, and the calibration', async () => {
+  // Chosen with the joystick (Left Ctrl is its button 1) after a while.
+  const native = runNative('calibration', '2000 joy-down 1\n2100 joy-up 1\n', {
+    screenshots: {'prompt.png': 1000, 'calibration.png': 3000},
+    maxTime: 4,
+  });
+  assert.equal(native.code, 124, native.stderr);
+  consoleErrors.length = 0;
+  await page.goto(`${origin}/`);
+  await syncOn('startup');
+  await expectShown('prompt', native.pictures['prompt.png'], 10000);
+  await page.keyboard.down('Control');
+  await page.waitForTimeout(100);
+  await page.keyboard.up('Control');
+  await expectShown('calibration', native.pictures['calibration.png'], clock.now() + 10000);
+  assert.deepEqual(consoleErrors, []);
+});
+
+// A whole game with still stretches on the screens that wait and pauses on
+// those that move; the table has room for the game's few points.
+const gameScript = [
+  '3000 click', // the mouse, after the untouched prompt
+  '6000 click', // "schwer", after the handling choice
+  '9000 click', // the title left when its fade-in is done
+  '14000 key Esc', // given up in play
+  '17000 key Enter', // the result screen left
+  '19000 type Jörg', // the name, while the cursor blinks
+  '20000 key Enter',
+  '23000 key Esc', // EXIT on the menu, then the exit animation
+  '',
+].join('\n');
+testFiles.set('/test/game.txt', gameScript);
+const gameTable = tableBytes(seed);
+let game = null;
+
+await check('the canvas as displayed shows every screen of a game as the headless host does', async () => {
+  const stills = runNative('game-stills', gameScript, {
+    screenshots: {'prompt.png': 2000, 'handling.png': 5000, 'result.png': 16000},
+    table: gameTable,
+  });
+  assert.equal(stills.code, 0, stills.stderr);
+
+  await page.goto(`${origin}/test/blank.html`);
+  await page.evaluate((b64) => localStorage.setItem('rotorflug/l.dat', b64), gameTable.toString('base64'));
+  consoleErrors.length = 0;
+  await gotoWithRealFocus(`${origin}/?script=test/game.txt`);
+  assert.ok(await page.evaluate(() => document.hasFocus()), 'the page has the focus');
+
+  const times = {};
+  const pauses = [];
+  times.startup = await syncOn('startup');
+  await expectShown('prompt', stills.pictures['prompt.png'], 2800);
+  await untilVirtual(3300);
+  await expectShown('handling', stills.pictures['handling.png'], 5800);
+  times.title = await syncOn('title');
+  await untilVirtual(9450);
+  pauses.push({what: 'a step of the title fade', after: 9000, before: 'level', ...(await pauseAndLook('window minimised'))});
+  times.level = await syncOn('level');
+  await untilVirtual(12000);
+  pauses.push({what: 'play', after: times.level, before: 'result', ...(await pauseAndLook('another page'))});
+  times.result = await syncOn('result');
+  await expectShown('result', stills.pictures['result.png'], 16800);
+  times.highscore = await syncOn('highscore');
+  await untilVirtual(18200);
+  pauses.push({what: 'the name entry', after: times.highscore, before: 'menu', ...(await pauseAndLook('another page'))});
+  times.menu = await syncOn('menu');
+  await untilVirtual(21500);
+  pauses.push({what: 'the menu', after: times.menu, before: 'exit', ...(await pauseAndLook('page hidden'))});
+  times.exit = await syncOn('exit');
+  pauses.push({what: 'the exit animation', after: times.exit, before: null, between: true, ...(await pauseAndLook('another page'))});
+  assert.equal(await waitForExit(), 0);
+
+  // The retraces around each pause, headless.
+  const screenshots = {};
+  pauses.forEach((p, k) => {
+    const frame = frameShownAt(p.t);
+    p.files = [-1n, 0n, 1n, 2n].map((d) => `pause${k}-${frame + d}.png`);
+    p.files.forEach((file, j) => (screenshots[file] = nanosAsMs(retraceStart(frame + BigInt(j - 1)))));
+  });
+  const native = runNative('game', gameScript, {screenshots, table: gameTable});
+  assert.equal(native.code, 0, native.stderr);
+  game = {native, trace: await page.evaluate(() => window.rotorflug.trace), pauses};
+
+  const screenAt = (name) => JSON.parse(native.trace.find((l) => l.includes(`"name":"${name}"`))).t;
+  for (const p of pauses) {
+    assert.ok(p.t > p.after && (!p.before || p.t < screenAt(p.before)), `${p.what}: paused at ${p.t} ms`);
+    assert.ok(p.stayed, `${p.what}: the picture stays while paused`);
+    const refs = p.files.map((f) => native.pictures[f]);
+    // Between two retraces the exit animation draws on in its waits; the
+    // monitor shows it as far as it has come, part the one, part the next.
+    const candidates = p.between ? refs.slice(1).map((r, j) => [refs[j], r]) : refs.map((r) => [r]);
+    const problem = compare(p.shown, candidates);
+    if (problem) assert.fail(`${p.what} (paused at ${p.t} ms, by ${p.how}): ${problem} (shown in ${saveShown(p.what, p.shown)})`);
+  }
+  assert.deepEqual(consoleErrors, []);
+});
+
+await check('looking away stops the PC where it is, and the game replays headless the same', async () => {
+  assert.ok(game, 'the game ran');
+  const lines = game.trace;
+  const paused = lines.flatMap((l, i) => (l.includes('"event":"pause"') ? [i] : []));
+  assert.equal(paused.length, game.pauses.length, 'one pause each time the player looked away');
+  for (const i of paused) {
+    const pause = JSON.parse(lines[i]);
+    const resume = JSON.parse(lines[i + 1] ?? '{}');
+    assert.equal(resume.event, 'resume', `the line after the pause at ${pause.t} ms`);
+    assert.equal(resume.t, pause.t, 'no virtual time passes while paused');
+  }
+  const played = lines.filter((l) => !/"event":"(pause|resume)"/.test(l));
+  assert.ok(played.some((l) => l.includes('"event":"frame"')), 'the page kept the frame lines');
+  assert.deepEqual(played, game.native.trace);
+});
+
+await check('with ?nopause the game runs on while the page has no focus', async () => {
+  await page.goto(`${origin}/test/blank.html`);
+  await page.evaluate((b64) => localStorage.setItem('rotorflug/l.dat', b64), gameTable.toString('base64'));
+  consoleErrors.length = 0;
+  await gotoWithRealFocus(`${origin}/?nopause=1&script=test/game.txt`);
+  const level = await syncOn('level');
+  await lookAway['another page'].leave();
+  assert.equal(await page.evaluate(() => document.hasFocus()), false, 'the page lost the focus');
+  // Two seconds of play while away.
+  await page.waitForFunction(
+    (t) => window.rotorflug.lastFrame !== null && JSON.parse(window.rotorflug.lastFrame).t > t,
+    level + 2000,
+    {timeout: 20000},
+  );
+  await lookAway['another page'].back();
+  assert.equal(await lineOf('"event":"pause"'), null);
+  await page.goto(`${origin}/test/blank.html`);
   assert.deepEqual(consoleErrors, []);
 });
 
