@@ -80,6 +80,14 @@ TEST(InstalledCopy, PlaysFromAReadOnlyPrefixAndKeepsTheTableInTheDataHome) {
   const auto before = Snapshot(prefix);
 
   const bool root = geteuid() == 0;
+  // The autopilot's game, recorded as the PC received it: replayed, it is a
+  // scripted game that wins all six levels and enters its name in the table.
+  const fs::path script = place.dir / "game.txt";
+  ChildResult demo =
+      RunChild({"--headless", "--autopilot", "--record", script.string()}, nullptr, program);
+  ASSERT_EQ(demo.code, 0) << demo.err;
+  chmod(script.c_str(), 0644);
+
   // Root plays as nobody the second time, for whom the read-only bits hold.
   for (const Player& p : {Player{"the user, XDG_DATA_HOME", false, true},
                           root ? Player{"nobody, HOME only", true, false}
@@ -103,9 +111,8 @@ TEST(InstalledCopy, PlaysFromAReadOnlyPrefixAndKeepsTheTableInTheDataHome) {
       unsetenv("XDG_DATA_HOME");
     }
 
-    // The autopilot wins all six levels and enters its name in the table.
     ChildResult r = RunChild(
-        {"--headless", "--autopilot"},
+        {"--headless", "--script", script.string()},
         [&] {
           if (chdir(elsewhere.c_str()) != 0) _exit(kCannotDropPrivileges);
           if (p.nobody &&
