@@ -94,7 +94,7 @@ for ((i = 1; i <= runs; ++i)); do
   fresh
   rm -f "$work/probe.log"
   t0=$(date +%s%N)
-  DISPLAY=$display SDL_AUDIODRIVER=dummy ROTORFLUG_PROBE_LOG="$work/probe.log" LD_PRELOAD="$probe" \
+  DISPLAY=$display SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" ROTORFLUG_PROBE_LOG="$work/probe.log" LD_PRELOAD="$probe" \
     /usr/bin/time -f '%M' -o "$work/desktop.rss" \
     "$exe" --autopilot --data-dir "$work/data" --max-time "$desktop_seconds" \
     --trace "$work/desktop.jsonl" >/dev/null 2>&1 || true

@@ -2,15 +2,44 @@
 
 namespace app {
 
+namespace {
+
+void SetKey(SDL_Scancode& key, const std::optional<std::string>& name) {
+  if (!name) return;
+  if (std::optional<SDL_Scancode> k = desktop::KeyFromName(*name)) key = *k;
+}
+
+}  // namespace
+
 desktop::DesktopOptions DesktopOptionsFor(const Options& options, const HostSettings& settings) {
   desktop::DesktopOptions d;
   d.fullscreen = options.fullscreen || settings.fullscreen.value_or(d.fullscreen);
   d.scale = options.scale.value_or(settings.scale.value_or(d.scale));
+  // The window's last size, unless the command line asks for a size.
+  if (!options.scale && settings.width && settings.height) {
+    d.width = *settings.width;
+    d.height = *settings.height;
+  }
   d.integerScale = options.integerScale || settings.integerScale.value_or(d.integerScale);
   d.mute = options.mute || settings.mute.value_or(d.mute);
+  d.volume = settings.volume.value_or(d.volume);
   d.pauseWhenAway = !options.noPause && settings.pauseOnFocusLoss.value_or(d.pauseWhenAway);
   d.joystick = !options.noJoystick;
+  SetKey(d.stickLeft, settings.stickLeft);
+  SetKey(d.stickRight, settings.stickRight);
+  SetKey(d.button1, settings.button1);
+  SetKey(d.button2, settings.button2);
   return d;
+}
+
+std::string ScreenshotDirectory(const Environment& env, const std::string& dataDir) {
+  const char* pictures = env("XDG_PICTURES_DIR");
+  if (pictures && pictures[0] == '/') return std::string(pictures) + "/rotorflug";
+  return dataDir;
+}
+
+bool IsKeyName(const std::string& name) {
+  return desktop::KeyFromName(name).has_value();
 }
 
 }  // namespace app

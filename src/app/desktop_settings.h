@@ -1,6 +1,9 @@
 // The window's options: the settings file's, overridden by the command line.
 #pragma once
 
+#include <string>
+
+#include "app/data_location.h"
 #include "app/options.h"
 #include "app/settings_file.h"
 #include "hosts/desktop/desktop_host.h"
@@ -8,5 +11,11 @@
 namespace app {
 
 desktop::DesktopOptions DesktopOptionsFor(const Options& options, const HostSettings& settings);
+
+// Where F12 saves the picture: $XDG_PICTURES_DIR/rotorflug, else `dataDir`.
+std::string ScreenshotDirectory(const Environment& env, const std::string& dataDir);
+
+// The key names a settings file may give (those SDL knows).
+bool IsKeyName(const std::string& name);
 
 }  // namespace app

@@ -15,6 +15,7 @@
 
 #include "app/autopilot_host.h"
 #include "app/data_location.h"
+#include "app/desktop_settings.h"
 #include "app/options.h"
 #include "autopilot/autopilot.h"
 #include "hosts/common/console.h"
@@ -137,15 +138,17 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   }
 
   std::unique_ptr<desktop::DesktopHost> window;
+  std::string settingsPath;
   if (windowed) {
-    desktop::DesktopOptions d;
-    d.fullscreen = options.fullscreen;
-    d.scale = options.scale.value_or(3);
-    d.integerScale = options.integerScale;
-    d.mute = options.mute;
-    d.pauseWhenAway = !options.noPause;
-    d.joystick = !options.noJoystick;
-    window = std::make_unique<desktop::DesktopHost>(d, out);
+    // The window's settings; the command line overrides them.
+    settingsPath = SettingsPath(ProcessEnvironment);
+    std::vector<std::string> warnings;
+    HostSettings settings;
+    if (!settingsPath.empty()) settings = ReadSettings(settingsPath, IsKeyName, warnings);
+    for (const std::string& w : warnings) err << "rotorflug: " << w << '\n';
+    desktop::DesktopOptions d = DesktopOptionsFor(options, settings);
+    d.screenshotDir = ScreenshotDirectory(ProcessEnvironment, DirectoryOf(place.programPath));
+    window = std::make_unique<desktop::DesktopHost>(d, out, err);
     if (!window->Start(error)) return fail(error);
     window->SetOutputs(&host, options.wav.has_value());
   }
@@ -204,6 +207,12 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   }
   if (window) {
     window->Finish(machine);
+    int width = 0, height = 0;
+    std::string why;
+    if (!settingsPath.empty() && window->LastWindowSize(width, height) &&
+        !SaveWindowSize(settingsPath, width, height, why)) {
+      err << "rotorflug: the window's size is not kept: " << why << '\n';
+    }
     // A player who started the game from a desktop sees no terminal.
     const std::string& console = machine.ConsoleOutput();
     std::size_t report = console.rfind("Runtime error ");

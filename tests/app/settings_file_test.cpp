@@ -273,7 +273,36 @@ TEST(SettingsFile, TheCommandLineOverridesTheFile) {
   // Without the file the host's defaults hold.
   d = app::DesktopOptionsFor(none, app::HostSettings{});
   EXPECT_EQ(d.scale, 3);
+  EXPECT_EQ(d.width, 0);
+  EXPECT_EQ(d.volume, 100);
+  EXPECT_EQ(d.stickRight, SDL_SCANCODE_RIGHT);
   EXPECT_TRUE(d.pauseWhenAway);
+}
+
+TEST(SettingsFile, SizeVolumeAndKeysReachTheWindow) {
+  app::HostSettings file;
+  file.width = 1280;
+  file.height = 1000;
+  file.volume = 30;
+  file.stickLeft = "Keypad 4";
+  file.button2 = "space";
+  app::Options none;
+  desktop::DesktopOptions d = app::DesktopOptionsFor(none, file);
+  EXPECT_EQ(d.width, 1280);
+  EXPECT_EQ(d.height, 1000);
+  EXPECT_EQ(d.volume, 30);
+  EXPECT_EQ(d.stickLeft, SDL_SCANCODE_KP_4);
+  EXPECT_EQ(d.stickRight, SDL_SCANCODE_RIGHT);
+  EXPECT_EQ(d.button1, SDL_SCANCODE_LCTRL);
+  EXPECT_EQ(d.button2, SDL_SCANCODE_SPACE);
+  EXPECT_TRUE(app::IsKeyName("Left Ctrl"));
+  EXPECT_FALSE(app::IsKeyName("Joystick"));
+  // --scale asks for a size: the last one is not used.
+  app::Options scaled;
+  scaled.scale = 2;
+  d = app::DesktopOptionsFor(scaled, file);
+  EXPECT_EQ(d.width, 0);
+  EXPECT_EQ(d.scale, 2);
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ class DesktopTest : public ::testing::Test {
            (std::string("desktop_") + info->name() + "_" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "data");
+    // The settings file of this test alone, never the player's.
+    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    setenv("XDG_PICTURES_DIR", (dir_ / "pictures").c_str(), 1);
     // Six empty levels of 200 rows: nearly two minutes of flying each.
     for (int n = 1; n <= 6; ++n) {
       WriteText((dir_ / "data" / ("lev" + std::to_string(n) + ".lev")).string(),
@@ -525,6 +528,79 @@ TEST_F(DesktopTest, DISABLED_CpuUse) {
     double used = cpu(game->pid()) - before;
     std::printf("%-40s %5.1f %% of one core\n", r.what, used * 10.0);
   }
+}
+
+// The settings file shapes the window: a remapped key stands for the
+// joystick, F12 saves the picture shown, and the window's size is written
+// back at the end, so that the next start opens at it.
+TEST_F(DesktopTest, SettingsFileKeysScreenshotKeyAndTheWindowsLastSize) {
+  const fs::path config = dir_ / "config" / "rotorflug" / "rotorflug.conf";
+  fs::create_directories(config.parent_path());
+  WriteText(config.string(), "# mine\n[joystick-keys]\nright = D\n");
+  WriteText(Path("title.txt"), kToTitle);
+  auto headless = Run({"--headless", "--script", Path("title.txt"), "--max-time", "6",
+                       "--screenshot", "5000:" + Path("title.png")},
+                      "headless");
+  ASSERT_EQ(headless->Wait(60s), 124) << ReadText(headless->errPath());
+  std::vector<std::uint32_t> want = ReadPng(Path("title.png"));
+  ASSERT_EQ(want.size(), 320u * 200u);
+
+  auto game = Run({"--integer-scale", "--scale", "1", "--script", Path("title.txt"), "--record",
+                   Path("rec.txt")},
+                  "desktop");
+  std::optional<Window> w = AwaitWindow(*game, 30s);
+  ASSERT_TRUE(w) << ReadText(game->errPath());
+  int width = 0, height = 0;
+  auto end = std::chrono::steady_clock::now() + 40s;
+  bool title = false;
+  while (!title && std::chrono::steady_clock::now() < end) {
+    std::vector<std::uint32_t> shown = x_.Capture(*w, width, height);
+    title = width == 320 && height == 240 && Differences(shown, width, height, want, 0, 20) == 0;
+    if (!title) std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_TRUE(title) << "the title never showed";
+  bool typed = x_.CanType();
+  const fs::path pictures = dir_ / "pictures" / "rotorflug";
+  if (typed) {
+    x_.Focus(*w);
+    std::this_thread::sleep_for(300ms);
+    x_.Key(XK_d, true);
+    std::this_thread::sleep_for(300ms);
+    x_.Key(XK_d, false);
+    x_.Key(XK_F12, true);
+    x_.Key(XK_F12, false);
+    for (int i = 0; i < 100 && (!fs::exists(pictures) || fs::is_empty(pictures)); ++i) {
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+  x_.Close(*w);
+  ASSERT_EQ(game->Wait(20s), std::optional<int>(0)) << ReadText(game->errPath());
+  EXPECT_EQ(ReadText(config.string()),
+            "# mine\n[joystick-keys]\nright = D\n\n[window]\nwidth = 320\nheight = 240\n");
+  if (typed) {
+    std::string recording = ReadText(Path("rec.txt"));
+    // D is the stick pushed right, and never a key.
+    EXPECT_NE(recording.find(" joy-axis 1\n", recording.find("1900ms")), std::string::npos)
+        << recording;
+    EXPECT_EQ(recording.find(" key d\n"), std::string::npos) << recording;
+    ASSERT_TRUE(fs::exists(pictures)) << ReadText(game->errPath());
+    std::vector<fs::path> saved;
+    for (const auto& e : fs::directory_iterator(pictures)) saved.push_back(e.path());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(ReadPng(saved[0].string()), want);
+    EXPECT_NE(ReadText(game->errPath()).find("rotorflug: picture saved as " + saved[0].string()),
+              std::string::npos);
+  }
+
+  // The next start opens at the size kept.
+  auto again = Run({"--script", Path("title.txt")}, "again");
+  w = AwaitWindow(*again, 30s);
+  ASSERT_TRUE(w) << ReadText(again->errPath());
+  x_.Capture(*w, width, height);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 240);
+  x_.Close(*w);
+  EXPECT_EQ(again->Wait(20s), std::optional<int>(0)) << ReadText(again->errPath());
 }
 
 }  // namespace

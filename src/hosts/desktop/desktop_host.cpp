@@ -7,8 +7,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <thread>
 
+#include "hosts/headless/png_writer.h"
 #include "platform/machine.h"
 
 namespace desktop {
@@ -81,8 +84,7 @@ const char* PcKeyName(SDL_Keycode key) {
       return "F9";
     case SDLK_F10:
       return "F10";
-    case SDLK_F12:  // F11 switches full screen
-      return "F12";
+    // F11 switches full screen, F12 saves the picture.
     default:
       return nullptr;
   }
@@ -147,10 +149,18 @@ SDL_Rect PictureRect(int w, int h, bool integerScale) {
   return SDL_Rect{(w - pw) / 2, (h - ph) / 2, pw, ph};
 }
 
-DesktopHost::DesktopHost(const DesktopOptions& options, std::ostream& console)
+std::optional<SDL_Scancode> KeyFromName(const std::string& name) {
+  SDL_Scancode key = SDL_GetScancodeFromName(name.c_str());
+  if (key == SDL_SCANCODE_UNKNOWN) return std::nullopt;
+  return key;
+}
+
+DesktopHost::DesktopHost(const DesktopOptions& options, std::ostream& console,
+                         std::ostream& messages)
     : hosts::RealTimeHost(hosts::PixelOrder::kXrgb, {options.pauseWhenAway, options.joystick}),
       options_(options),
-      console_(console) {}
+      console_(console),
+      messages_(messages) {}
 
 DesktopHost::~DesktopHost() {
   CloseWindow();
@@ -267,7 +277,8 @@ void DesktopHost::PumpEvents() {
         HandleKey(e.key);
         break;
       case SDL_TEXTINPUT:
-        input().Text(e.text.text, at);
+        if (!dropText_) input().Text(e.text.text, at);
+        dropText_ = false;
         break;
       case SDL_MOUSEMOTION:
         if (grabbed_) input().MouseMotion(e.motion.xrel, e.motion.yrel, shownWidth_, at);
@@ -337,8 +348,14 @@ void DesktopHost::HandleWindowEvent(const SDL_WindowEvent& window) {
       ReadRefreshRate();
       Redraw();
       break;
-    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+      if (!fullscreen_) {
+        windowedW_ = window.data1;
+        windowedH_ = window.data2;
+      }
+      Redraw();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
       Redraw();
       break;
     default:
@@ -354,23 +371,22 @@ void DesktopHost::HandleKey(const SDL_KeyboardEvent& key) {
     if (down && !key.repeat) ToggleFullscreen();
     return;
   }
-  // Without a gamepad these keys are the joystick, and never keys.
-  switch (sym) {
-    case SDLK_LEFT:
-      if (input().StickKey(-1, down, at)) return;
-      break;
-    case SDLK_RIGHT:
-      if (input().StickKey(1, down, at)) return;
-      break;
-    case SDLK_LCTRL:
-      if (input().StickButtonKey(1, down, at)) return;
-      break;
-    case SDLK_LALT:
-      if (input().StickButtonKey(2, down, at)) return;
-      break;
-    default:
-      break;
+  if (sym == SDLK_F12) {
+    if (down && !key.repeat) SaveScreenshot();
+    return;
   }
+  // Without a gamepad these keys are the joystick, and never keys.
+  // A letter among them types nothing either: its text, which follows the
+  // key, is dropped.
+  const SDL_Scancode code = key.keysym.scancode;
+  if ((code == options_.stickLeft && input().StickKey(-1, down, at)) ||
+      (code == options_.stickRight && input().StickKey(1, down, at)) ||
+      (code == options_.button1 && input().StickButtonKey(1, down, at)) ||
+      (code == options_.button2 && input().StickButtonKey(2, down, at))) {
+    dropText_ = down;
+    return;
+  }
+  dropText_ = false;
   if (!down) return;
   if (const char* name = PcKeyName(sym)) input().Key(name, at);
 }
@@ -426,10 +442,19 @@ void DesktopHost::OnVideoModeChange(Machine&, bool graphics) {
 void DesktopHost::OpenWindow() {
   if (window_) return;
   int scale = std::clamp(options_.scale, 1, 16);
+  int w = kWidth * scale, h = 240 * scale;
+  if (options_.width > 0 && options_.height > 0) {
+    w = std::max(options_.width, kWidth);
+    h = std::max(options_.height, kHeight);
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("Rotorflug", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kWidth * scale, 240 * scale, flags);
+  window_ =
+      SDL_CreateWindow("Rotorflug", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (window_ && !options_.fullscreen && windowedW_ == 0) {
+    windowedW_ = w;
+    windowedH_ = h;
+  }
   if (!window_) {
     console_ << "rotorflug: no window: " << SDL_GetError() << '\n';
     console_.flush();
@@ -506,6 +531,7 @@ void DesktopHost::Grab(bool on) {
 }
 
 void DesktopHost::Present(const hosts::Monitor& monitor, bool changed) {
+  shown_ = &monitor;
   if (!renderer_ || !picture_) return;
   if (changed) SDL_UpdateTexture(picture_, nullptr, monitor.pixels().data(), kWidth * 4);
   int outW = 0, outH = 0;
@@ -556,6 +582,11 @@ void DesktopHost::FeedSound(Machine& machine) {
   if (machine.Now() <= sound_.renderedUntil()) return;
   samples_.clear();
   sound_.Render(machine.speaker().timeline(), machine.Now(), samples_);
+  if (options_.volume < 100) {
+    for (std::int16_t& sample : samples_) {
+      sample = static_cast<std::int16_t>(sample * std::clamp(options_.volume, 0, 100) / 100);
+    }
+  }
   if (!outputsTrimSound_) machine.speaker().DiscardBefore(sound_.renderedUntil());
   const auto rate = static_cast<std::size_t>(sound_.sampleRate());
   const std::size_t lead = rate * kSoundLead / platform::kSecond;
@@ -580,6 +611,46 @@ void DesktopHost::Finish(Machine& machine) {
     for (int i = 0; i < 50 && SDL_GetQueuedAudioSize(audio_) > 0; ++i) SDL_Delay(10);
   }
   CloseWindow();
+}
+
+bool DesktopHost::LastWindowSize(int& width, int& height) const {
+  if (windowedW_ <= 0 || windowedH_ <= 0) return false;
+  width = windowedW_;
+  height = windowedH_;
+  return true;
+}
+
+// The 320 x 200 picture on the screen, as --screenshot writes it, under a
+// name of the date and time that no file there has yet.
+void DesktopHost::SaveScreenshot() {
+  if (!shown_ || options_.screenshotDir.empty()) return;
+  platform::Picture rgb{};
+  const std::vector<std::uint32_t>& pixels = shown_->pixels();
+  for (std::size_t i = 0; i < pixels.size() && i * 3 + 2 < rgb.size(); ++i) {
+    rgb[i * 3] = static_cast<std::uint8_t>(pixels[i] >> 16);
+    rgb[i * 3 + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
+    rgb[i * 3 + 2] = static_cast<std::uint8_t>(pixels[i]);
+  }
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(options_.screenshotDir, ec);
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+  fs::path path = fs::path(options_.screenshotDir) / ("rotorflug_" + std::string(stamp) + ".png");
+  for (int n = 2; fs::exists(path, ec); ++n) {
+    path = fs::path(options_.screenshotDir) /
+           ("rotorflug_" + std::string(stamp) + "_" + std::to_string(n) + ".png");
+  }
+  std::string error;
+  if (headless::WritePng(path.string(), rgb, error)) {
+    messages_ << "rotorflug: picture saved as " << path.string() << '\n';
+  } else {
+    messages_ << "rotorflug: " << error << '\n';
+  }
+  messages_.flush();
 }
 
 void DesktopHost::ShowError(const std::string& text) {

@@ -8,6 +8,8 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <iostream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,7 +27,19 @@ struct DesktopOptions {
   bool mute = false;
   bool pauseWhenAway = true;  // the PC stops while the window has no focus or is minimised
   bool joystick = true;       // something is plugged into the game port (the keys may stand for it)
+  int width = 0, height = 0;  // start size when both are set (the window's last), else by scale
+  int volume = 100;           // 0..100 of the speaker's full loudness
+  // The keys that stand for the joystick while no gamepad is plugged in.
+  SDL_Scancode stickLeft = SDL_SCANCODE_LEFT;
+  SDL_Scancode stickRight = SDL_SCANCODE_RIGHT;
+  SDL_Scancode button1 = SDL_SCANCODE_LCTRL;
+  SDL_Scancode button2 = SDL_SCANCODE_LALT;
+  std::string screenshotDir;  // F12 saves the picture here (made when missing)
 };
+
+// The key of a name as SDL writes it ("Left", "Left Ctrl", "A", "Keypad 4";
+// any case), or nothing for a name SDL does not know.
+std::optional<SDL_Scancode> KeyFromName(const std::string& name);
 
 // Where the 320 x 200 picture goes in an output of w x h pixels: the largest
 // 4:3 rectangle, centred. With `integerScale` every picture pixel becomes a
@@ -35,7 +49,9 @@ SDL_Rect PictureRect(int w, int h, bool integerScale);
 
 class DesktopHost final : public hosts::RealTimeHost {
  public:
-  DesktopHost(const DesktopOptions& options, std::ostream& console);
+  // Console output goes to `console`, the host's own messages to `messages`.
+  DesktopHost(const DesktopOptions& options, std::ostream& console,
+              std::ostream& messages = std::cerr);
   DesktopHost(const DesktopHost&) = delete;
   DesktopHost& operator=(const DesktopHost&) = delete;
   ~DesktopHost() override;
@@ -55,6 +71,9 @@ class DesktopHost final : public hosts::RealTimeHost {
   }
   // A fatal error report, in a message box for a player without a terminal.
   void ShowError(const std::string& text);
+  // The window's size when it was last shown outside full screen; false when
+  // it never was.
+  bool LastWindowSize(int& width, int& height) const;
 
   void OnVideoModeChange(platform::Machine& machine, bool graphics) override;
   void OnConsoleOutput(std::string_view cp437) override;
@@ -81,11 +100,13 @@ class DesktopHost final : public hosts::RealTimeHost {
   void ReadRefreshRate();
   void ToggleFullscreen();
   void Grab(bool on);
+  void SaveScreenshot();
 
   DesktopOptions options_;
   platform::Host* outputs_ = nullptr;
   bool outputsTrimSound_ = false;
   std::ostream& console_;
+  std::ostream& messages_;
   hosts::ConsoleDecoder decoder_;
 
   SDL_Window* window_ = nullptr;
@@ -97,7 +118,10 @@ class DesktopHost final : public hosts::RealTimeHost {
   bool grabbed_ = false;
   bool focusLost_ = false;  // only a window that had the focus and lost it is away
   bool minimised_ = false;
-  int shownWidth_ = 320;  // width of the picture in the window, in the mouse's pixels
+  int shownWidth_ = 320;               // width of the picture in the window, in the mouse's pixels
+  int windowedW_ = 0, windowedH_ = 0;  // the last size outside full screen
+  bool dropText_ = false;              // the text of the key just pressed is the stick's
+  const hosts::Monitor* shown_ = nullptr;  // the picture last put on the screen
   platform::Nanos refresh_ = platform::kSecond / 60;
   std::uint64_t counterHz_ = 1;
 
