@@ -71,6 +71,10 @@ class DesktopTest : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
+  // Writes title.txt (kToTitle) and returns the picture the headless host
+  // shows with it at 5 s: the title, waiting; empty when it could not.
+  std::vector<std::uint32_t> HeadlessTitle();
+
   std::unique_ptr<Child> Run(const std::vector<std::string>& args, const std::string& name) {
     std::vector<std::string> all = {"--data-dir", Path("data")};
     all.insert(all.end(), args.begin(), args.end());
@@ -125,6 +129,15 @@ int Differences(const std::vector<std::uint32_t>& window, int width, int height,
   return differ;
 }
 
+std::vector<std::uint32_t> DesktopTest::HeadlessTitle() {
+  WriteText(Path("title.txt"), kToTitle);
+  auto headless = Run({"--headless", "--script", Path("title.txt"), "--max-time", "6",
+                       "--screenshot", "5000:" + Path("title.png")},
+                      "headless");
+  EXPECT_EQ(headless->Wait(60s), 124) << ReadText(headless->errPath());
+  return ReadPng(Path("title.png"));
+}
+
 TEST(PictureRectTest, KeepsTheMonitorsShapeCentredWithBlackBorders) {
   struct Case {
     int w, h;
@@ -153,12 +166,7 @@ TEST(PictureRectTest, KeepsTheMonitorsShapeCentredWithBlackBorders) {
 // at the same virtual time; closing it ends the program at once with code 0,
 // even while the game waits for a button.
 TEST_F(DesktopTest, WindowShowsTheHeadlessPictureAndClosingItEndsTheProgram) {
-  WriteText(Path("title.txt"), kToTitle);
-  auto headless = Run({"--headless", "--script", Path("title.txt"), "--max-time", "6",
-                       "--screenshot", "5000:" + Path("title.png")},
-                      "headless");
-  ASSERT_EQ(headless->Wait(60s), 124) << ReadText(headless->errPath());
-  std::vector<std::uint32_t> want = ReadPng(Path("title.png"));
+  std::vector<std::uint32_t> want = HeadlessTitle();
   ASSERT_EQ(want.size(), 320u * 200u);
 
   auto game = Run({"--integer-scale", "--scale", "1", "--script", Path("title.txt")}, "desktop");
@@ -537,12 +545,7 @@ TEST_F(DesktopTest, SettingsFileKeysScreenshotKeyAndTheWindowsLastSize) {
   const fs::path config = dir_ / "config" / "rotorflug" / "rotorflug.conf";
   fs::create_directories(config.parent_path());
   WriteText(config.string(), "# mine\n[joystick-keys]\nright = D\n");
-  WriteText(Path("title.txt"), kToTitle);
-  auto headless = Run({"--headless", "--script", Path("title.txt"), "--max-time", "6",
-                       "--screenshot", "5000:" + Path("title.png")},
-                      "headless");
-  ASSERT_EQ(headless->Wait(60s), 124) << ReadText(headless->errPath());
-  std::vector<std::uint32_t> want = ReadPng(Path("title.png"));
+  std::vector<std::uint32_t> want = HeadlessTitle();
   ASSERT_EQ(want.size(), 320u * 200u);
 
   auto game = Run({"--integer-scale", "--scale", "1", "--script", Path("title.txt"), "--record",
