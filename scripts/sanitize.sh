@@ -11,12 +11,12 @@ cmake --build "$build" -j"$(nproc)"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 status=0
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E '^DesktopTest\.' || status=1
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E 'Desktop[A-Za-z]*Test\.' || status=1
 # The desktop tests run the program in a window through SDL, whose system
 # libraries (the session bus, the OpenGL driver, unloaded before the exit)
 # keep memory to the end that no suppression can name with fast unwinding,
 # and slow unwinding is too slow for a window shown in real time. There the
 # leak check is off; every other check stays on.
 ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
-  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -R '^DesktopTest\.' || status=1
+  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -R 'Desktop[A-Za-z]*Test\.' || status=1
 exit "$status"
