@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -86,20 +87,50 @@ int OnSetting(void* user, const char* section, const char* name, const char* val
   return 1;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// One pass of libinih over `text`: the first line it could not read as a
+// setting or a section (0 for none), and the lines too long for it.
+int ParseOnce(const std::string& text, Handler handler, std::vector<int>* tooLong) {
+  Parse parse;
+  parse.reader.text.str(text);
+  parse.handler = std::move(handler);
+  int first = ini_parse_stream(NextLine, &parse.reader, OnSetting, &parse);
+  if (tooLong) *tooLong = parse.reader.tooLong;
+  return first;
+}
+
 // Runs `handler` over every setting of `text`; returns the lines libinih
 // could not read as a setting or a section, and the ones too long for it.
 std::vector<int> ParseIni(const std::string& text, Handler handler) {
   // A line that starts with blanks is a setting of its own, never the
   // continuation of the one before.
   ini_allow_multiline = false;
-  Parse parse;
-  parse.reader.text.str(text);
-  parse.handler = std::move(handler);
+  // libinih names only the first line it could not read: each is blanked
+  // and the text read again, until none is left.
+  std::vector<std::string> lines = Lines(text);
   std::vector<int> bad;
-  int first = ini_parse_stream(NextLine, &parse.reader, OnSetting, &parse);
-  // libinih names only the first line it could not read.
-  if (first > 0) bad.push_back(first);
-  bad.insert(bad.end(), parse.reader.tooLong.begin(), parse.reader.tooLong.end());
+  auto ignore = [](const std::string&, const std::string&, const std::string&, int) {};
+  for (int first; (first = ParseOnce(Joined(lines), ignore, nullptr)) > 0;) {
+    bad.push_back(first);
+    if (static_cast<std::size_t>(first) > lines.size()) break;
+    lines[static_cast<std::size_t>(first - 1)].clear();
+  }
+  std::vector<int> tooLong;
+  ParseOnce(Joined(lines), std::move(handler), &tooLong);
+  bad.insert(bad.end(), tooLong.begin(), tooLong.end());
+  std::sort(bad.begin(), bad.end());
   return bad;
 }
 
@@ -137,9 +168,8 @@ HostSettings ReadSettings(const std::string& path, const KeyNameCheck& isKeyName
     return s;
   }
 
-  auto warn = [&](int line, const std::string& what) {
-    warnings.push_back(path + ":" + std::to_string(line) + ": " + what);
-  };
+  std::vector<std::pair<int, std::string>> bad;  // by line
+  auto warn = [&](int line, const std::string& what) { bad.emplace_back(line, what); };
   using Apply = std::function<bool(const std::string&)>;
   auto onOff = [](std::optional<bool>& field) -> Apply {
     return [&field](const std::string& v) { return (field = ParseSwitch(v)).has_value(); };
@@ -176,8 +206,8 @@ HostSettings ReadSettings(const std::string& path, const KeyNameCheck& isKeyName
       {{"joystick-keys", "button-2"}, {key(s.button2), "a key name such as Left Alt or Return"}},
   };
 
-  std::vector<int> bad = ParseIni(*text, [&](const std::string& section, const std::string& name,
-                                             const std::string& value, int line) {
+  std::vector<int> unread = ParseIni(*text, [&](const std::string& section, const std::string& name,
+                                                const std::string& value, int line) {
     auto it = settings.find({section, name});
     if (it == settings.end()) {
       warn(line, "unknown setting " + name + (section.empty() ? "" : " in [" + section + "]"));
@@ -186,7 +216,12 @@ HostSettings ReadSettings(const std::string& path, const KeyNameCheck& isKeyName
                      "\"; the default is used");
     }
   });
-  for (int line : bad) warn(line, "not a setting (NAME = VALUE) nor a [section]; line skipped");
+  for (int line : unread) warn(line, "not a setting (NAME = VALUE) nor a [section]; line skipped");
+  std::stable_sort(bad.begin(), bad.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [line, what] : bad) {
+    warnings.push_back(path + ":" + std::to_string(line) + ": " + what);
+  }
   return s;
 }
 
@@ -203,12 +238,7 @@ bool SaveWindowSize(const std::string& path, int width, int height, std::string&
              if (name == "width") widthLine = line;
              if (name == "height") heightLine = line;
            });
-  std::vector<std::string> lines;
-  {
-    std::istringstream in(*text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-  }
+  std::vector<std::string> lines = Lines(*text);
   const std::string widthText = "width = " + std::to_string(width);
   const std::string heightText = "height = " + std::to_string(height);
   if (widthLine > 0) lines[static_cast<std::size_t>(widthLine - 1)] = widthText;
@@ -224,8 +254,7 @@ bool SaveWindowSize(const std::string& path, int width, int height, std::string&
     if (widthLine == 0) lines.push_back(widthText);
     if (heightLine == 0) lines.push_back(heightText);
   }
-  std::string out;
-  for (const std::string& line : lines) out += line + "\n";
+  const std::string out = Joined(lines);
   if (out == *text) return true;
 
   namespace fs = std::filesystem;

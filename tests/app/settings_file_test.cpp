@@ -133,6 +133,24 @@ TEST(SettingsFile, ABadLineWarnsByFileAndLineAndKeepsTheDefault) {
   }
 }
 
+TEST(SettingsFile, EveryBadLineIsWarnedAboutInItsOrder) {
+  std::string path = FreshDir("settings_many") + "/rotorflug.conf";
+  WriteFile(path, "[window\nscale = 2\nnothing\n[sound]\nvolume = loud\nmute\nmute = yes\n");
+  std::vector<std::string> warnings;
+  app::HostSettings s = Read(path, warnings);
+  const std::string skipped = ": not a setting (NAME = VALUE) nor a [section]; line skipped";
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          path + ":1" + skipped,
+                          path + ":2: unknown setting scale",
+                          path + ":3" + skipped,
+                          path + ":5: volume must be a whole number from 0 to 100, not "
+                                 "\"loud\"; the default is used",
+                          path + ":6" + skipped,
+                      }));
+  EXPECT_EQ(s.mute, true);
+  EXPECT_EQ(s.scale, std::nullopt);  // before any section
+}
+
 TEST(SettingsFile, AMissingFileIsNoSettingsAndNoWarning) {
   std::vector<std::string> warnings;
   app::HostSettings s = Read(FreshDir("settings_missing") + "/none/rotorflug.conf", warnings);
