@@ -1,7 +1,9 @@
 // rotorflug-level as a level author meets it: the faults it names and the
 // round trip from the text form through the game's file and back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "autopilot/level_text.h"
 
@@ -48,10 +51,24 @@ class LevelToolTest : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_, ignored);
   }
 
-  ToolRun Tool(const std::string& args) {
+  // Runs the tool with `args` as they are, without a shell (paths may hold spaces).
+  ToolRun Tool(const std::vector<std::string>& args) {
     fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-    std::string command = tool_.string() + " " + args + " >" + out.string() + " 2>" + err.string();
-    int status = std::system(command.c_str());
+    std::vector<std::string> storage = {tool_.string()};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return {-1, "", ""};
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
   }
 
@@ -99,13 +116,8 @@ TEST_F(LevelToolTest, BadInputIsOneLineNamingFileAndLineWithExitCode2) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::path in = c.file.empty() ? dir_ / "nothing.txt" : Write(c.file, c.content);
-    std::string args = c.command;
-    args += ' ';
-    args += in.string();
-    if (args.rfind("build", 0) == 0) {
-      args += ' ';
-      args += (dir_ / "out.lev").string();
-    }
+    std::vector<std::string> args = {c.command, in.string()};
+    if (args[0] == "build") args.push_back((dir_ / "out.lev").string());
     ToolRun r = Tool(args);
     EXPECT_EQ(r.code, 2);
     std::string start = in.string();
@@ -121,7 +133,7 @@ TEST_F(LevelToolTest, EveryShippedLevelSurvivesTextToLevToText) {
     SCOPED_TRACE(n);
     fs::path text = kLevelsDir / ("level" + std::to_string(n) + ".txt");
     fs::path lev = dir_ / ("lev" + std::to_string(n) + ".lev");
-    ASSERT_EQ(Tool("build " + text.string() + " " + lev.string()).code, 0);
+    ASSERT_EQ(Tool({"build", text.string(), lev.string()}).code, 0);
     std::string bytes = ReadAll(lev);
     // The game's form: 16 bytes a row, the bottom row first.
     std::string source = ReadAll(text), rows;
@@ -137,7 +149,7 @@ TEST_F(LevelToolTest, EveryShippedLevelSurvivesTextToLevToText) {
       rows += l;
       rows += '\n';
     }
-    ToolRun shown = Tool("show " + lev.string());
+    ToolRun shown = Tool({"show", lev.string()});
     EXPECT_EQ(shown.code, 0);
     EXPECT_EQ(shown.out, rows);
   }
