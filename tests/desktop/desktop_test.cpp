@@ -480,10 +480,10 @@ TEST_F(DesktopTest, NoDisplayOrNoSoundIsOneLine) {
   ASSERT_TRUE(w) << ReadText(noSound.errPath());
   x_.Close(*w);
   ASSERT_EQ(noSound.Wait(30s), std::optional<int>(0));
-  EXPECT_EQ(ReadText(noSound.outPath()),
+  EXPECT_EQ(ReadText(noSound.errPath()),
             "rotorflug: no sound (Audio target 'no-such-sound-driver' "
             "not available); playing without\n");
-  EXPECT_EQ(ReadText(noSound.errPath()), "");
+  EXPECT_EQ(ReadText(noSound.outPath()), "");
 }
 
 // A level file missing: the message in text mode, and no window ever.

@@ -223,8 +223,8 @@ bool DesktopHost::Start(std::string& error) {
     if (audio_) {
       SDL_PauseAudioDevice(audio_, 0);
     } else {
-      console_ << "rotorflug: no sound (" << SDL_GetError() << "); playing without\n";
-      console_.flush();
+      messages_ << "rotorflug: no sound (" << SDL_GetError() << "); playing without\n";
+      messages_.flush();
     }
   }
   counterHz_ = SDL_GetPerformanceFrequency();
@@ -456,8 +456,8 @@ void DesktopHost::OpenWindow() {
     windowedH_ = h;
   }
   if (!window_) {
-    console_ << "rotorflug: no window: " << SDL_GetError() << '\n';
-    console_.flush();
+    messages_ << "rotorflug: no window: " << SDL_GetError() << '\n';
+    messages_.flush();
     return;
   }
   SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
