@@ -191,8 +191,14 @@
   const buttonsDown = new Set(); // mouse buttons whose press the game has seen
   let finished = false;
 
+  // The host sleeping until input comes is woken by it (just after the
+  // event's handler, not inside it).
+  let waker = null;
+
   function push(e) {
-    if (!finished) events.push(e);
+    if (finished) return;
+    events.push(e);
+    if (waker) setTimeout(waker, 0);
   }
 
   // PC keys by the browser's key names; F5, F11 and F12 stay the browser's.
@@ -389,6 +395,9 @@
 
   const page = {
     takeEvent: () => events.shift() || null,
+    wakeOnInput: (wake) => {
+      waker = wake;
+    },
     gamepad,
     present,
     refreshMs: () => refresh,

@@ -22,6 +22,25 @@ mergeInto(LibraryManager.library, {
   rf_present: function (rgba) {
     Module.page.present(rgba ? HEAPU8.subarray(rgba, rgba + 320 * 200 * 4) : null);
   },
+  // Control goes back to the browser (Asyncify) until `ms` have passed or the
+  // page has queued input, whichever comes first.
+  rf_sleep: function (ms) {
+    Asyncify.handleSleep(function (wakeUp) {
+      var woken = false;
+      var wake = function () {
+        if (woken) return;
+        woken = true;
+        clearTimeout(timer);
+        Module.page.wakeOnInput(null);
+        {{{ runtimeKeepalivePop() }}}
+        callUserCallback(wakeUp);
+      };
+      {{{ runtimeKeepalivePush() }}}
+      var timer = setTimeout(wake, ms);
+      Module.page.wakeOnInput(wake);
+    });
+  },
+  rf_sleep__deps: ['$callUserCallback'],
   rf_refresh_ms: function () {
     return Module.page.refreshMs();
   },

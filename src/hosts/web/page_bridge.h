@@ -34,6 +34,9 @@ std::int32_t rf_take_event(std::int32_t* ints, double* reals, char* name, std::i
 std::int32_t rf_gamepad(double* axis, std::int32_t* state);
 // 320 x 200 RGBA pixels onto the canvas; null draws the last ones again.
 void rf_present(const std::uint8_t* rgba);
+// Gives the browser its turn for up to `ms` milliseconds, less when the page
+// queues input meanwhile.
+void rf_sleep(std::int32_t ms);
 // The time between two refreshes of the browser's display, in milliseconds.
 double rf_refresh_ms();
 // 0 when the page was asked to keep running while the player looks away.

@@ -78,7 +78,7 @@ Nanos WebHost::RealNow() {
 // The browser's timers are no finer than a millisecond; a shorter sleep
 // only gives the browser its turn.
 void WebHost::Sleep(Nanos wait) {
-  emscripten_sleep(static_cast<unsigned>(std::max<Nanos>(wait, 0) / kMillisecond));
+  rf_sleep(static_cast<std::int32_t>(std::max<Nanos>(wait, 0) / kMillisecond));
   lastYield_ = emscripten_get_now();
 }
 
