@@ -25,11 +25,12 @@ if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$native" -j"$jobs" --target rotorflug-art-table rotorflug-level
+tools="$(cd "$native" && pwd)"  # the build may be named relative to here or absolute
 
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 emcmake cmake -S . -B "$web" -DCMAKE_BUILD_TYPE=Release -DROTORFLUG_WEB=ON \
-  -DROTORFLUG_ART_TABLE="$PWD/$native/rotorflug-art-table" \
-  -DROTORFLUG_LEVEL_TOOL="$PWD/$native/rotorflug-level" >/dev/null
+  -DROTORFLUG_ART_TABLE="$tools/rotorflug-art-table" \
+  -DROTORFLUG_LEVEL_TOOL="$tools/rotorflug-level" >/dev/null
 cmake --build "$web" -j"$jobs"
 
 if [ "$serve" = 1 ]; then

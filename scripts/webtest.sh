@@ -2,8 +2,9 @@
 # The page in a real browser: builds it (scripts/web.sh --build-only) and the
 # native program, then web/webtest.mjs serves it on 127.0.0.1 and plays it in
 # Debian's Chromium: a game with the browser's own input whose high score
-# outlives a reload, and a scripted start whose canvas matches the headless
-# host's screenshots pixel for pixel.
+# outlives a reload, the canvas as displayed against the headless pictures at
+# every screen, pausing while the page is away, and ?nopause (the list at the
+# top of web/webtest.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
