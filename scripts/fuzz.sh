@@ -36,9 +36,10 @@ for s in llvm-symbolizer-"$version" llvm-symbolizer; do
 done
 
 build=build-fuzz
-ignorelist="$PWD/fuzz/coverage_ignorelist.txt"
+# The coverage ignorelist comes from the build (ROTORFLUG_FUZZ), which quotes
+# its path: a checkout's path may hold spaces.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=$ignorelist" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
   -DROTORFLUG_SANITIZE=ON -DROTORFLUG_FUZZ=ON -DBUILD_TESTING=OFF -DROTORFLUG_BENCHMARKS=OFF \
   >/dev/null
 cmake --build "$build" -j"$(nproc)" --target rotorflug-fuzz
