@@ -22,6 +22,10 @@ namespace {
 
 constexpr int kMinScale = 1, kMaxScale = 16;
 constexpr int kMinWindow = 100, kMaxWindow = 16384;
+// A settings file is a few lines: anything far larger is not one.
+constexpr std::size_t kMaxFileBytes = 64 * 1024;
+// Lines libinih cannot read that are named one by one; the rest are skipped unnamed.
+constexpr std::size_t kMaxUnreadLines = 20;
 
 // The file's text, or nullopt with `error` when it cannot be read (a missing
 // file is empty text with `missing`).
@@ -38,12 +42,18 @@ std::optional<std::string> ReadText(const std::string& path, bool& missing, std:
   }
   std::string text;
   char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  ssize_t n = 0;
+  while (text.size() <= kMaxFileBytes && (n = ::read(fd, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<size_t>(n));
+  }
   int err = errno;
   ::close(fd);
   if (n < 0) {
     error = "cannot read " + path + ": " + std::strerror(err);
+    return std::nullopt;
+  }
+  if (text.size() > kMaxFileBytes) {
+    error = path + ": larger than 64 KiB, so not a settings file; not read";
     return std::nullopt;
   }
   return text;
@@ -122,7 +132,8 @@ std::vector<int> ParseIni(const std::string& text, Handler handler) {
   std::vector<std::string> lines = Lines(text);
   std::vector<int> bad;
   auto ignore = [](const std::string&, const std::string&, const std::string&, int) {};
-  for (int first; (first = ParseOnce(Joined(lines), ignore, nullptr)) > 0;) {
+  for (int first;
+       bad.size() < kMaxUnreadLines && (first = ParseOnce(Joined(lines), ignore, nullptr)) > 0;) {
     bad.push_back(first);
     if (static_cast<std::size_t>(first) > lines.size()) break;
     lines[static_cast<std::size_t>(first - 1)].clear();

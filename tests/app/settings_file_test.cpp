@@ -149,6 +149,16 @@ TEST(SettingsFile, EveryBadLineIsWarnedAboutInItsOrder) {
                       }));
   EXPECT_EQ(s.mute, true);
   EXPECT_EQ(s.scale, std::nullopt);  // before any section
+
+  // A file of nothing but such lines: the first twenty are named.
+  std::string junk;
+  for (int i = 0; i < 1000; ++i) junk += "junk\n";
+  WriteFile(path, junk + "[sound]\nvolume = 7\n");
+  warnings.clear();
+  s = Read(path, warnings);
+  EXPECT_EQ(warnings.size(), 20u);
+  EXPECT_EQ(warnings.back(), path + ":20" + skipped);
+  EXPECT_EQ(s.volume, 7);
 }
 
 TEST(SettingsFile, AMissingFileIsNoSettingsAndNoWarning) {
@@ -166,6 +176,15 @@ TEST(SettingsFile, AnUnreadableFileIsOneWarningAndNoSettings) {
   std::vector<std::string> warnings;
   app::HostSettings s = Read(path, warnings);
   EXPECT_EQ(warnings, std::vector<std::string>{"cannot read " + path + ": Is a directory"});
+  EXPECT_EQ(s.scale, std::nullopt);
+
+  // Far more than a settings file holds (a file named by mistake).
+  std::string big = dir + "/big.conf";
+  WriteFile(big, "[window]\nscale = 2\n" + std::string(70 * 1024, '#'));
+  warnings.clear();
+  s = Read(big, warnings);
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          big + ": larger than 64 KiB, so not a settings file; not read"});
   EXPECT_EQ(s.scale, std::nullopt);
 }
 
