@@ -170,14 +170,19 @@ std::string SettingsPath(const Environment& env) {
 
 HostSettings ReadSettings(const std::string& path, const KeyNameCheck& isKeyName,
                           std::vector<std::string>& warnings) {
-  HostSettings s;
   bool missing = false;
   std::string error;
   std::optional<std::string> text = ReadText(path, missing, error);
   if (!text) {
     warnings.push_back(error);
-    return s;
+    return {};
   }
+  return ParseSettings(*text, path, isKeyName, warnings);
+}
+
+HostSettings ParseSettings(const std::string& text, const std::string& path,
+                           const KeyNameCheck& isKeyName, std::vector<std::string>& warnings) {
+  HostSettings s;
 
   std::vector<std::pair<int, std::string>> bad;  // by line
   auto warn = [&](int line, const std::string& what) { bad.emplace_back(line, what); };
@@ -217,8 +222,8 @@ HostSettings ReadSettings(const std::string& path, const KeyNameCheck& isKeyName
       {{"joystick-keys", "button-2"}, {key(s.button2), "a key name such as Left Alt or Return"}},
   };
 
-  std::vector<int> unread = ParseIni(*text, [&](const std::string& section, const std::string& name,
-                                                const std::string& value, int line) {
+  std::vector<int> unread = ParseIni(text, [&](const std::string& section, const std::string& name,
+                                               const std::string& value, int line) {
     auto it = settings.find({section, name});
     if (it == settings.end()) {
       warn(line, "unknown setting " + name + (section.empty() ? "" : " in [" + section + "]"));
@@ -236,26 +241,22 @@ HostSettings ReadSettings(const std::string& path, const KeyNameCheck& isKeyName
   return s;
 }
 
-bool SaveWindowSize(const std::string& path, int width, int height, std::string& error) {
-  bool missing = false;
-  std::optional<std::string> text = ReadText(path, missing, error);
-  if (!text) return false;  // a file that cannot be read is never written over
-
+std::string WithWindowSize(const std::string& text, int width, int height, bool fresh) {
   // The lines (from 1) of the size in [window], wherever the file has them.
   int widthLine = 0, heightLine = 0;
-  ParseIni(*text,
+  ParseIni(text,
            [&](const std::string& section, const std::string& name, const std::string&, int line) {
              if (section != "window") return;
              if (name == "width") widthLine = line;
              if (name == "height") heightLine = line;
            });
-  std::vector<std::string> lines = Lines(*text);
+  std::vector<std::string> lines = Lines(text);
   const std::string widthText = "width = " + std::to_string(width);
   const std::string heightText = "height = " + std::to_string(height);
   if (widthLine > 0) lines[static_cast<std::size_t>(widthLine - 1)] = widthText;
   if (heightLine > 0) lines[static_cast<std::size_t>(heightLine - 1)] = heightText;
   if (widthLine == 0 || heightLine == 0) {
-    if (missing) {
+    if (fresh) {
       lines.push_back("# Rotorflug's window settings; rotorflug(6) lists them all.");
       lines.push_back("# The command line overrides them.");
     } else if (!lines.empty() && !lines.back().empty()) {
@@ -265,30 +266,40 @@ bool SaveWindowSize(const std::string& path, int width, int height, std::string&
     if (widthLine == 0) lines.push_back(widthText);
     if (heightLine == 0) lines.push_back(heightText);
   }
-  const std::string out = Joined(lines);
+  return Joined(lines);
+}
+
+bool SaveWindowSize(const std::string& path, int width, int height, std::string& error) {
+  bool missing = false;
+  std::optional<std::string> text = ReadText(path, missing, error);
+  if (!text) return false;  // a file that cannot be read is never written over
+  const std::string out = WithWindowSize(*text, width, height, missing);
   if (out == *text) return true;
 
   namespace fs = std::filesystem;
-  const fs::path file(path);
+  // A file kept elsewhere and linked here (a player's dotfiles) is replaced
+  // where it is, and the link stays.
   std::error_code ec;
+  fs::path file = missing ? fs::path(path) : fs::canonical(path, ec);
+  if (ec) file = path;
   fs::create_directories(file.parent_path(), ec);
   if (ec) {
     error = "cannot write " + path + ": " + ec.message();
     return false;
   }
-  std::string temp = path + ".XXXXXX";
+  std::string temp = file.string() + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
   struct stat st {};
-  ::fchmod(fd, !missing && ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0644);
+  ::fchmod(fd, !missing && ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0644);
   bool ok = ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
   int err = ok ? 0 : errno;
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+  if (ok && ::rename(temp.c_str(), file.c_str()) != 0) {
     ok = false;
     err = errno;
   }

@@ -235,6 +235,16 @@ TEST(SettingsFile, TheWindowSizeIsWrittenBackAndEveryOtherLineKept) {
     return names;
   }());  // no temporary file left beside it
 
+  // A file linked from elsewhere is changed where it is; the link stays.
+  std::string kept = dir + "/dotfiles.conf";
+  WriteFile(kept, "[sound]\nvolume = 5\n");
+  std::string linked = dir + "/linked.conf";
+  fs::create_symlink(kept, linked);
+  std::string why;
+  ASSERT_TRUE(app::SaveWindowSize(linked, 640, 480, why)) << why;
+  EXPECT_TRUE(fs::is_symlink(linked));
+  EXPECT_EQ(ReadFile(kept), "[sound]\nvolume = 5\n\n[window]\nwidth = 640\nheight = 480\n");
+
   // No file yet: the directories and the file are made.
   std::string fresh = dir + "/new/rotorflug/rotorflug.conf";
   std::string error;

@@ -1,0 +1,37 @@
+// Any settings file: every value read lies in its range, every warning names
+// the file, and the window's size put into the text reads back as that size.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/settings_file.h"
+#include "fuzz_check.h"
+
+namespace {
+
+bool KnownKey(const std::string& name) {
+  return name == "Left" || name == "Left Ctrl";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> warnings;
+  app::HostSettings s = app::ParseSettings(text, "f.conf", KnownKey, warnings);
+  if (s.scale) FUZZ_CHECK(*s.scale >= 1 && *s.scale <= 16);
+  if (s.volume) FUZZ_CHECK(*s.volume >= 0 && *s.volume <= 100);
+  if (s.width) FUZZ_CHECK(*s.width >= 100 && *s.width <= 16384);
+  if (s.height) FUZZ_CHECK(*s.height >= 100 && *s.height <= 16384);
+  for (const auto* key : {&s.stickLeft, &s.stickRight, &s.button1, &s.button2}) {
+    if (*key) FUZZ_CHECK(KnownKey(**key));
+  }
+  for (const std::string& w : warnings) FUZZ_CHECK(w.rfind("f.conf:", 0) == 0);
+
+  std::vector<std::string> again;
+  app::HostSettings sized =
+      app::ParseSettings(app::WithWindowSize(text, 640, 480, false), "f.conf", KnownKey, again);
+  FUZZ_CHECK(sized.width == 640 && sized.height == 480);
+  return 0;
+}
