@@ -114,9 +114,13 @@ std::vector<std::uint32_t> ReadPng(const std::string& path) {
 }
 
 // How many pixels of the window differ from the picture placed at (left, top)
-// with black all around it.
+// with black all around it; all of them when the window could not be read
+// (a capture of a window not yet shown is empty).
 int Differences(const std::vector<std::uint32_t>& window, int width, int height,
                 const std::vector<std::uint32_t>& picture, int left, int top) {
+  if (window.size() != static_cast<std::size_t>(width) * height || picture.size() != 320u * 200u) {
+    return width * height + 1;
+  }
   int differ = 0;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
