@@ -16,7 +16,9 @@ ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E 'Desktop[A-Za-z]*T
 # libraries (the session bus, the OpenGL driver, unloaded before the exit)
 # keep memory to the end that no suppression can name with fast unwinding,
 # and slow unwinding is too slow for a window shown in real time. There the
-# leak check is off; every other check stays on.
+# leak check is off; every other check stays on. They play in real time, and
+# a sanitized program with its sound on only just keeps up with it: one at a
+# time, so that a dozen of them do not hold each other back.
 ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
-  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -R 'Desktop[A-Za-z]*Test\.' || status=1
+  ctest --test-dir "$build" --output-on-failure -j1 -R 'Desktop[A-Za-z]*Test\.' || status=1
 exit "$status"

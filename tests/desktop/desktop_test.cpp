@@ -341,7 +341,9 @@ class DesktopScreensTest : public DesktopTest, public ::testing::WithParamInterf
       }
     }
     if (closeAtEnd) x_.Close(*w);
-    ASSERT_EQ(game->Wait(60s), std::optional<int>(0)) << ReadText(game->errPath());
+    std::optional<int> ended = game->Wait(120s);
+    ASSERT_EQ(ended, std::optional<int>(0))
+        << ReadText(game->errPath()) << (ended ? "" : "it still runs:\n" + game->Backtrace());
 
     // The pauses, each beginning and ending at one virtual moment.
     std::istringstream trace(ReadText(Path("window.jsonl")));

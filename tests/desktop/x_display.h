@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -289,6 +290,22 @@ class Child {
 
   const std::string& outPath() const { return out_; }
   const std::string& errPath() const { return err_; }
+
+  // Where each of the program's threads is, for a test's message when the
+  // program does not end (empty without gdb).
+  std::string Backtrace() const {
+    if (code_) return "";
+    std::string command = "gdb -p " + std::to_string(pid_) +
+                          " -batch -nx -ex 'thread apply all bt 25' </dev/null 2>/dev/null";
+    std::string text;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+      pclose(p);
+    }
+    return text;
+  }
 
  private:
   std::string out_, err_;
