@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "hosts/desktop/x11_errors.h"
 #include "hosts/headless/png_writer.h"
 #include "platform/machine.h"
 
@@ -209,6 +210,7 @@ bool DesktopHost::Start(std::string& error) {
     SDL_Quit();
     return false;
   }
+  if (name == "x11") LetErrorsOfVanishedWindowsPass();
   // Without controller support the arrow keys are the stick.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (!options_.mute) {
