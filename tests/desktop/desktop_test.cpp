@@ -168,11 +168,12 @@ TEST(PictureRectTest, KeepsTheMonitorsShapeCentredWithBlackBorders) {
 
 // The window shows, pixel for pixel, what the headless host's screenshot shows
 // at the same virtual time; closing it ends the program at once with code 0,
-// even while the game waits for a button.
+// even while the game waits for a button. It is the only window ever shown.
 TEST_F(DesktopTest, WindowShowsTheHeadlessPictureAndClosingItEndsTheProgram) {
   std::vector<std::uint32_t> want = HeadlessTitle();
   ASSERT_EQ(want.size(), 320u * 200u);
 
+  x_.WatchWindows();
   auto game = Run({"--integer-scale", "--scale", "1", "--script", Path("title.txt")}, "desktop");
   std::optional<Window> w = AwaitWindow(*game, 30s);
   ASSERT_TRUE(w) << ReadText(game->errPath());
@@ -186,10 +187,15 @@ TEST_F(DesktopTest, WindowShowsTheHeadlessPictureAndClosingItEndsTheProgram) {
     if (differ == 0) break;
     std::this_thread::sleep_for(200ms);
   }
-  EXPECT_EQ(differ, 0) << "pixels of the window unlike the headless screenshot";
+  EXPECT_EQ(differ, 0) << "pixels of the window unlike the headless screenshot"
+                       << (differ != 0 ? "; the program:\n" + game->Backtrace() : "");
 
   x_.Close(*w);
-  EXPECT_EQ(game->Wait(20s), std::optional<int>(0)) << ReadText(game->errPath());
+  std::optional<int> ended = game->Wait(20s);
+  EXPECT_EQ(ended, std::optional<int>(0))
+      << ReadText(game->errPath()) << (ended ? "" : "it still runs:\n" + game->Backtrace());
+  // The window appeared once, as it stayed: none came and went before it.
+  EXPECT_EQ(x_.WindowsMapped(), 1);
 }
 
 // The input of a game played in the window, keys of the keyboard among it,

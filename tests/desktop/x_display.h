@@ -216,18 +216,22 @@ class VirtualDisplay {
     x_.SelectInput(display_, root(), SubstructureNotifyMask);
     x_.Sync(display_, False);
   }
-  int WindowsShown() {
+  int WindowsShown() { return Count(true); }
+  // Of those, how many were mapped (made visible) since the last look.
+  int WindowsMapped() { return Count(false); }
+
+ private:
+  int Count(bool created) {
     x_.Sync(display_, False);
-    int shown = 0;
+    int n = 0;
     while (x_.Pending(display_)) {
       XEvent e;
       x_.NextEvent(display_, &e);
-      if (e.type == CreateNotify || e.type == MapNotify) ++shown;
+      if (e.type == MapNotify || (created && e.type == CreateNotify)) ++n;
     }
-    return shown;
+    return n;
   }
 
- private:
   Xlib x_;
   pid_t pid_ = -1;
   std::string name_;

@@ -449,7 +449,10 @@ void DesktopHost::OpenWindow() {
     w = std::max(options_.width, kWidth);
     h = std::max(options_.height, kHeight);
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // Hidden until its renderer is chosen: making one may replace the window
+  // system's window by another, and the player (or a window manager) would
+  // see a window appear and vanish.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ =
       SDL_CreateWindow("Rotorflug", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
@@ -473,6 +476,7 @@ void DesktopHost::OpenWindow() {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  SDL_ShowWindow(window_);
   if (!renderer_) return;
   CreateTextures();
   ReadRefreshRate();
