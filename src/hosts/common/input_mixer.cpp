@@ -4,29 +4,12 @@
 #include <cmath>
 
 #include "hosts/common/pc_keys.h"
+#include "hosts/common/utf8.h"
 
 namespace hosts {
 
-namespace {
-
 using platform::InputEvent;
 using platform::Nanos;
-
-// Decodes one UTF-8 sequence; 0 for a broken one.
-char32_t NextCodePoint(std::string_view text, std::size_t& i) {
-  auto c = static_cast<unsigned char>(text[i++]);
-  if (c < 0x80) return c;
-  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-  if (extra < 0) return 0;
-  char32_t cp = c & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
-    cp = cp << 6 | (static_cast<unsigned char>(text[i++]) & 0x3F);
-  }
-  return cp;
-}
-
-}  // namespace
 
 bool InputMixer::StickKey(int direction, bool down, Nanos at) {
   (direction < 0 ? keyLeft_ : keyRight_) = down;
@@ -115,9 +98,12 @@ bool InputMixer::Key(std::string_view name, Nanos at) {
 
 void InputMixer::Text(std::string_view utf8, Nanos at) {
   for (std::size_t i = 0; i < utf8.size();) {
-    if (auto k = PcKeyForCharacter(NextCodePoint(utf8, i))) {
-      deliver_(InputEvent::Key(at, k->character, k->scan));
+    char32_t c = 0;
+    if (!DecodeUtf8(utf8, i, c)) {
+      ++i;  // a broken byte types nothing
+      continue;
     }
+    if (auto k = PcKeyForCharacter(c)) deliver_(InputEvent::Key(at, k->character, k->scan));
   }
 }
 
