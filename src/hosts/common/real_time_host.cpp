@@ -53,7 +53,6 @@ void RealTimeHost::RequestQuit() {
 // silent once what it was given has played, and the picture stays. The real
 // time spent away is never seen by the machine.
 void RealTimeHost::Pause(Machine& machine, int latchedStart) {
-  paused_ = true;
   machine.Trace("\"event\":\"pause\"");
   Nanos from = RealNow();
   // What the card shows at this moment stays on the screen.
@@ -64,7 +63,6 @@ void RealTimeHost::Pause(Machine& machine, int latchedStart) {
     PumpEvents();
   }
   baseShift_ += RealNow() - from;
-  paused_ = false;
   machine.Trace("\"event\":\"resume\"");
 }
 

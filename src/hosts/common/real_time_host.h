@@ -40,7 +40,6 @@ class RealTimeHost : public platform::Host {
   platform::Nanos Idle(platform::Machine& machine, platform::Nanos until) final;
 
   bool quitRequested() const { return quit_; }
-  bool paused() const { return paused_; }
 
  protected:
   // The window system's part.
@@ -113,7 +112,6 @@ class RealTimeHost : public platform::Host {
   platform::Nanos baseShift_ = 0;  // real time the machine is not to see (lag, pauses)
   platform::Nanos caughtUp_ = -1;  // the end of the latest wait real time has reached
   bool away_ = false;
-  bool paused_ = false;
   bool quit_ = false;
   bool redraw_ = false;
   bool screenFresh_ = true;       // the screen has never had the monitor's picture
