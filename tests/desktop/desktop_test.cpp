@@ -34,6 +34,29 @@ void WriteText(const std::string& path, const std::string& text) {
   f << text;
 }
 
+// A window's trace taken apart: its pause and resume lines (the event and its
+// virtual time), and the rest, which is the game's own.
+struct PausesAndGame {
+  std::vector<std::pair<std::string, platform::Nanos>> pauses;
+  std::string game;
+};
+
+PausesAndGame SplitPauses(const std::string& trace) {
+  PausesAndGame parts;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    bool pause = false;
+    for (const char* event : {"pause", "resume"}) {
+      if (line.find(std::string("\"event\":\"") + event + "\"") == std::string::npos) continue;
+      double ms = std::stod(line.substr(5));  // after {"t":
+      parts.pauses.emplace_back(event, static_cast<platform::Nanos>(ms * 1e6 + 0.5));
+      pause = true;
+    }
+    if (!pause) parts.game += line + "\n";
+  }
+  return parts;
+}
+
 // Picks the joystick at the prompt and calibrates it; the title screen then
 // fades in and waits for a button, still, from about 3.3 s on.
 constexpr const char* kToTitle =
@@ -243,19 +266,11 @@ TEST_F(DesktopTest, RecordedGameReplaysHeadlessToTheSameTrace) {
   ASSERT_EQ(replay->Wait(60s), std::optional<int>(0)) << ReadText(replay->errPath());
   // The window's trace says when the game stood still, at one virtual
   // moment; but for that it is the replay's.
-  std::istringstream window(ReadText(Path("desktop.jsonl")));
-  std::string played;
-  std::vector<std::string> pauses;
-  for (std::string line; std::getline(window, line);) {
-    if (line.find("\"event\":\"pause\"") != std::string::npos ||
-        line.find("\"event\":\"resume\"") != std::string::npos) {
-      pauses.push_back(line.substr(0, line.find(',')));
-    } else {
-      played += line + "\n";
-    }
-  }
-  ASSERT_EQ(pauses.size(), 2u);
-  EXPECT_EQ(pauses[0], pauses[1]) << "virtual time passed while the game was paused";
+  PausesAndGame window = SplitPauses(ReadText(Path("desktop.jsonl")));
+  const std::string& played = window.game;
+  ASSERT_EQ(window.pauses.size(), 2u);
+  EXPECT_EQ(window.pauses[0].second, window.pauses[1].second)
+      << "virtual time passed while the game was paused";
   EXPECT_NE(played.find("\"name\":\"exit\""), std::string::npos);
   std::istringstream a(played), b(ReadText(Path("replay.jsonl")));
   std::string lineA, lineB;
@@ -352,15 +367,7 @@ class DesktopScreensTest : public DesktopTest, public ::testing::WithParamInterf
         << ReadText(game->errPath()) << (ended ? "" : "it still runs:\n" + game->Backtrace());
 
     // The pauses, each beginning and ending at one virtual moment.
-    std::istringstream trace(ReadText(Path("window.jsonl")));
-    std::vector<std::pair<std::string, platform::Nanos>> pauses;
-    for (std::string line; std::getline(trace, line);) {
-      for (const char* event : {"pause", "resume"}) {
-        if (line.find(std::string("\"event\":\"") + event + "\"") == std::string::npos) continue;
-        double ms = std::stod(line.substr(5));
-        pauses.emplace_back(event, static_cast<platform::Nanos>(ms * 1e6 + 0.5));
-      }
-    }
+    const auto pauses = SplitPauses(ReadText(Path("window.jsonl"))).pauses;
     std::size_t next = 0;
     for (Look& look : looks) {
       if (!look.freeze) continue;
