@@ -9,10 +9,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint8_t kSourceTicks = 1;
-constexpr std::uint8_t kSourceRetrace = 2;
-constexpr std::uint8_t kSourceInput = 4;
-
 // Where the INT 33h vector points for each kind of driver.
 constexpr std::uint16_t kIretOffset = 0xFF53, kIretSegment = 0xF000;  // the BIOS's dummy IRET
 constexpr std::uint16_t kDriverOffset = 0x0010, kDriverSegment = 0x0D41;
@@ -115,7 +111,7 @@ void Machine::ApplyInput(const InputEvent& e) {
   }
 }
 
-void Machine::NotePoll(std::uint16_t slot, std::uint64_t value, std::uint8_t source) {
+void Machine::NotePoll(std::uint16_t slot, std::uint64_t value) {
   bool same = pollSeen_[slot] && pollValue_[slot] == value;
   pollSeen_[slot] = true;
   pollValue_[slot] = value;
@@ -123,19 +119,16 @@ void Machine::NotePoll(std::uint16_t slot, std::uint64_t value, std::uint8_t sou
     NoteActivity();
     return;
   }
-  if (streak_ == 0) pollSources_ = 0;
-  pollSources_ |= source;
   if (++streak_ >= kSkipStreak) SkipAhead();
 }
 
 void Machine::SkipAhead() {
-  Nanos until = NextInputTime();
-  if (pollSources_ & kSourceTicks) until = std::min(until, TickStart(TicksAt(now_) + 1));
-  if (pollSources_ & kSourceRetrace)
-    until = std::min(until, InRetrace() ? retraceEnd_ : nextRetrace_);
+  // Whatever the loop looked at, the next tick and the next retrace edge can
+  // change what it reads next (it may read them only now and then).
+  Nanos until = std::min(NextInputTime(), TickStart(TicksAt(now_) + 1));
+  until = std::min(until, InRetrace() ? retraceEnd_ : nextRetrace_);
   if (config_.maxTime > 0) until = std::min(until, config_.maxTime);
   streak_ = 0;
-  pollSources_ = 0;
   if (until <= now_) return;
   if (host_) {
     Nanos go = host_->Idle(*this, until);
@@ -219,7 +212,7 @@ std::uint8_t Machine::In8(std::uint16_t port) {
       v = InRetrace() ? 0x09 : 0x00;
       LogPort(port, v, false, false);
       Spend(kPortAccessCost);
-      NotePoll(kPollRetrace, v, kSourceRetrace);
+      NotePoll(kPollRetrace, v);
       return v;
     case 0x201: {
       bool counting = gamePort_.OneShotRunning();
@@ -229,7 +222,7 @@ std::uint8_t Machine::In8(std::uint16_t port) {
       if (counting) {
         NoteActivity();  // every pass of a running one-shot moves it on
       } else {
-        NotePoll(kPollGamePort, v, kSourceInput);
+        NotePoll(kPollGamePort, v);
       }
       return v;
     }
@@ -262,8 +255,7 @@ std::uint8_t Machine::Read8(std::uint16_t segment, std::uint16_t offset) {
       std::uint8_t v = bios_.Read(offset, Ticks());
       std::uint8_t o = static_cast<std::uint8_t>(offset);
       Spend(kBiosDataReadCost);
-      NotePoll(static_cast<std::uint16_t>(kPollBios + o), v,
-               o >= BiosData::kTicks && o < BiosData::kTicks + 4 ? kSourceTicks : kSourceInput);
+      NotePoll(static_cast<std::uint16_t>(kPollBios + o), v);
       return v;
     }
     case 0x0000: {
@@ -284,8 +276,7 @@ std::uint16_t Machine::Read16(std::uint16_t segment, std::uint16_t offset) {
         bios_.Read(offset, ticks) | bios_.Read(static_cast<std::uint16_t>(offset + 1), ticks) << 8);
     std::uint8_t o = static_cast<std::uint8_t>(offset);
     Spend(kBiosDataReadCost);
-    NotePoll(static_cast<std::uint16_t>(kPollBios + o), v,
-             o >= BiosData::kTicks && o < BiosData::kTicks + 4 ? kSourceTicks : kSourceInput);
+    NotePoll(static_cast<std::uint16_t>(kPollBios + o), v);
     return v;
   }
   if (segment == 0x0000) {
@@ -376,7 +367,7 @@ void Machine::MouseInterrupt(Registers& r) {
   if (poll) {
     std::uint64_t v =
         static_cast<std::uint64_t>(m.bx) << 32 | static_cast<std::uint64_t>(m.cx) << 16 | m.dx;
-    NotePoll(kPollMouse, v, kSourceInput);
+    NotePoll(kPollMouse, v);
   }
 }
 

@@ -172,10 +172,9 @@ class Machine {
   void PassDeadlines();
   void UpdateDeadline();
   void ApplyInput(const InputEvent& e);
-  // Something changed: the streak of unchanged polls starts again (and with
-  // it, at its first poll, the sources it looked at).
+  // Something changed: the streak of unchanged polls starts again.
   void NoteActivity() { streak_ = 0; }
-  void NotePoll(std::uint16_t slot, std::uint64_t value, std::uint8_t source);
+  void NotePoll(std::uint16_t slot, std::uint64_t value);
   void SkipAhead();
   void LogPort(std::uint16_t port, std::uint16_t value, bool write, bool word);
   void PortWrite(std::uint16_t port, std::uint8_t value);
@@ -209,7 +208,6 @@ class Machine {
   std::array<std::uint64_t, kPollBios + 256> pollValue_{};
   std::array<bool, kPollBios + 256> pollSeen_{};
   int streak_ = 0;
-  std::uint8_t pollSources_ = 0;  // which time sources the streak's polls looked at
   std::uint64_t skips_ = 0;
 
   std::string console_;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/machine.h"
@@ -151,8 +153,38 @@ TEST_F(MachineTest, WaitingLoopsSkipAheadWithoutChangingWhatTheProgramSees) {
   while (machine().Read16(0x40, 0x1A) == machine().Read16(0x40, 0x1C)) ++polls;
   EXPECT_GE(machine().Now(), 5 * kSecond);
   EXPECT_LT(machine().Now(), 5 * kSecond + 1000);
-  EXPECT_LT(polls, 1000u);  // skipped, not spun
+  // Skipped from edge to edge (retraces and ticks: about 800 in 5 s), not spun
+  // through the ten million polls that 5 s would take.
+  EXPECT_LT(polls, 20000u);
   EXPECT_GT(machine().skips(), 0u);
+}
+
+// A loop that reads the clock only now and then, between many keyboard polls,
+// with the next key far off: the skip-ahead must not carry it past the tick
+// or the retrace it waits for.
+TEST_F(MachineTest, SkipAheadNeverJumpsOverTheNextTickOrRetrace) {
+  struct Case {
+    const char* what;
+    std::function<bool(Machine&)> reached;
+    Nanos due;
+  };
+  const std::uint16_t startTicks = 0;
+  const std::vector<Case> cases = {
+      {"the next tick", [&](Machine& m) { return m.Read16(0x40, 0x6C) != startTicks; },
+       platform::TickStart(1)},
+      {"the next retrace", [](Machine& m) { return (m.In8(0x3DA) & 0x08) != 0; },
+       platform::RetraceStart(0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reboot({});
+    machine().QueueInput(InputEvent::Key(10 * kSecond, 'a', 0x1E));
+    while (!c.reached(machine())) {
+      for (int i = 0; i < 20; ++i) machine().Read16(0x40, 0x1A);
+    }
+    EXPECT_GE(machine().Now(), c.due);
+    EXPECT_LT(machine().Now(), c.due + 20 * platform::kMicrosecond);  // one pass of the loop
+  }
 }
 
 TEST_F(MachineTest, KeyboardBufferWrapsAndDropsKeysWhenFull) {
