@@ -319,7 +319,8 @@ void Machine::VideoInterrupt(Registers& r) {
     case 0x00: {
       bool wasGraphics = vga_.graphics();
       std::uint8_t mode = r.al() & 0x7F;
-      vga_.SetMode(mode == 0x13 ? 0x13 : 0x03);
+      const bool keepMemory = (r.al() & 0x80) != 0;
+      vga_.SetMode(mode == 0x13 ? 0x13 : 0x03, !keepMemory);
       bios_.Write(0x49, vga_.mode());
       Spend(kModeSetCost);
       if (host_ && wasGraphics != vga_.graphics()) host_->OnVideoModeChange(*this, vga_.graphics());

@@ -10,10 +10,13 @@ Vga::Vga() {
   SetMode(0x03);
 }
 
-void Vga::SetMode(std::uint8_t mode) {
+void Vga::SetMode(std::uint8_t mode, bool clearScreen) {
   mode_ = mode;
   graphics_ = (mode == 0x13);
-  std::fill(memory_.begin(), memory_.end(), VideoByte{0});
+  if (graphics_ && clearScreen) {
+    // Chained, the screen's bytes are the planes interleaved from address 0.
+    std::fill_n(memory_.begin(), kMode13hPlaneBytes * 4, VideoByte{0});
+  }
   seq_.fill(0);
   crtc_.fill(0);
   seq_[kSeqMapMask] = 0x0F;

@@ -30,8 +30,12 @@ class Vga {
 
   Vga();
 
-  // BIOS mode set: 13h (320x200x256, memory cleared, standard palette) or 03h (text).
-  void SetMode(std::uint8_t mode);
+  // BIOS mode set: 13h (320x200x256, standard palette) or 03h (text). Mode 13h
+  // clears its screen, the 64000 bytes at A000h (plane addresses below
+  // kMode13hPlaneBytes), unless asked to keep memory; the text screen is not
+  // modelled, so a text mode set leaves the planes as they are.
+  static constexpr std::size_t kMode13hPlaneBytes = 64000 / 4;
+  void SetMode(std::uint8_t mode, bool clearScreen = true);
   bool graphics() const { return graphics_; }
   std::uint8_t mode() const { return mode_; }
 

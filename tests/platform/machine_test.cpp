@@ -41,13 +41,32 @@ class MachineTest : public PcTest {
   }
 };
 
-TEST_F(MachineTest, Mode13hClearsMemoryAndLoadsTheStandardPalette) {
-  SetMode(0x13);
-  machine().vga().setPlane(2, 1234, 77);
-  machine().Out8(0x3C8, 12);
-  machine().Out8(0x3C9, 1);
-  SetMode(0x13);
-  EXPECT_EQ(machine().vga().plane(2, 1234), 0);
+// Mode 13h clears its own screen, the 64000 bytes at A000h, and nothing
+// beyond; with AL bit 7 set it keeps all of video memory.
+TEST_F(MachineTest, Mode13hClearsItsScreenOnlyAndLoadsTheStandardPalette) {
+  struct Case {
+    std::uint8_t al;
+    std::size_t firstKept;  // plane address from which the bytes survive
+  } cases[] = {{0x13, 16000}, {0x93, 0}};
+  constexpr std::size_t kProbes[] = {0, 1234, 15999, 16000, 32000, 65535};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.al);
+    SetMode(0x13);
+    for (int p = 0; p < 4; ++p) {
+      for (std::size_t a : kProbes) {
+        machine().vga().setPlane(p, a, 77);
+      }
+    }
+    machine().Out8(0x3C8, 12);
+    machine().Out8(0x3C9, 1);
+    SetMode(c.al);
+    for (int p = 0; p < 4; ++p) {
+      for (std::size_t a : kProbes) {
+        EXPECT_EQ(machine().vga().plane(p, a), a >= c.firstKept ? 77 : 0) << p << " " << a;
+      }
+    }
+    EXPECT_EQ(machine().vga().dac(12), (platform::Rgb6{63, 21, 21}));
+  }
   const auto& dac = machine().vga();
   EXPECT_EQ(dac.dac(1), (platform::Rgb6{0, 0, 42}));
   EXPECT_EQ(dac.dac(12), (platform::Rgb6{63, 21, 21}));
