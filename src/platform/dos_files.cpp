@@ -21,6 +21,17 @@ bool ParentExists(const std::string& path) {
   return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// DOS's read-only attribute is the file's mode: with no write bit, nobody
+// writes, cuts, erases or replaces the file, root no more than a player.
+bool IsReadOnly(const struct stat& st) {
+  return (st.st_mode & 0222) == 0;
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && IsReadOnly(st);
+}
+
 }  // namespace
 
 DosFiles::~DosFiles() {
@@ -106,7 +117,8 @@ std::uint16_t DosFiles::Open(const std::string& path, DosAccess access, std::uin
     return err == EROFS ? dos::kAccessDenied : ErrorInJoinedDirectory(err, path);
   }
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) == 0 &&
+      (S_ISDIR(st.st_mode) || (access != DosAccess::kRead && IsReadOnly(st)))) {
     ::close(fd);
     return dos::kAccessDenied;
   }
@@ -117,6 +129,7 @@ std::uint16_t DosFiles::Open(const std::string& path, DosAccess access, std::uin
 
 std::uint16_t DosFiles::Create(const std::string& path, std::uint16_t& handle) {
   if (open_.size() >= kMaxOpen) return dos::kTooManyOpenFiles;
+  if (IsReadOnlyFile(path)) return dos::kAccessDenied;  // refused before it is cut
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0 && errno == ENOENT && MakeJoinedDirectoryFor(path)) {
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -208,11 +221,14 @@ std::uint16_t DosFiles::Seek(std::uint16_t handle, DosSeek whence, std::int32_t 
 }
 
 std::uint16_t DosFiles::Delete(const std::string& path) {
+  if (IsReadOnlyFile(path)) return dos::kAccessDenied;
   if (::unlink(path.c_str()) != 0) return ErrorInJoinedDirectory(errno, path);
   return 0;
 }
 
 std::uint16_t DosFiles::Rename(const std::string& from, const std::string& to) {
+  // Replacing a file erases it: a read-only one stays. A read-only `from` may move.
+  if (IsReadOnlyFile(to)) return dos::kAccessDenied;
   if (::rename(from.c_str(), to.c_str()) != 0) return ErrorFromErrno(errno, to);
   return 0;
 }

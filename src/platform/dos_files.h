@@ -1,7 +1,9 @@
 // The DOS handle file functions over the host's file system. Every call
 // answers with a DOS error code (0 for success): 2 file not found, 3 path not
 // found, 4 too many open files, 5 access denied, 6 invalid handle, and 150 +
-// the critical error number for a failing disk (162 general failure).
+// the critical error number for a failing disk (162 general failure). A file
+// whose mode has no write bit carries DOS's read-only attribute for every
+// user: it opens for reading only and is never cut, erased or replaced (5).
 #pragma once
 
 #include <cstdint>

@@ -235,7 +235,8 @@ TEST_F(FilesTest, FullDiskIsReportedWhenNothingWasWritten) {
 }
 
 // A read-only file fails OpenFile (reading and writing) and opens with
-// OpenFileForReading, which then reads but refuses to write.
+// OpenFileForReading, which then reads but refuses to write: for root as
+// for a player, since the file's mode alone makes it read-only.
 TEST_F(FilesTest, ReadOnlyFileOpensForReadingOnly) {
   Put("l.dat", Bytes(60, 7));
   ::chmod(PathOf("l.dat").c_str(), 0444);
@@ -253,11 +254,9 @@ TEST_F(FilesTest, ReadOnlyFileOpensForReadingOnly) {
     CloseFile(f);
     return TakeIoError() == 0 ? 0 : 5;
   };
-  if (::geteuid() != 0) {
-    EXPECT_EQ(attempt(), 0);
-    return;
-  }
-  // Root may write anything: try it as an unprivileged user.
+  EXPECT_EQ(attempt(), 0);
+  if (::geteuid() != 0) return;
+  // And as an unprivileged user, whom the system itself refuses.
   constexpr int kCannotDrop = 77;
   pid_t child = ::fork();
   ASSERT_GE(child, 0);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
@@ -66,22 +67,29 @@ struct PublicPlace {
   }
 };
 
-// Played as a user who may read the directory but not write l.dat.
-TEST(FileFault, ReadOnlyTableEndsWithAccessDeniedAndStaysAsItWas) {
-  PublicPlace place;
-  ASSERT_TRUE(fs::is_regular_file(place.program)) << "no copy of the program in /tmp";
-  Scenario s{DataDir("read_only", ShortLevels(), place.dir)};
+// l.dat's mode has no write bit. Played by whoever runs the tests (root too:
+// the mode alone makes the file read-only) and by a user who may read the
+// directory but not write l.dat: both get access denied, and l.dat stays.
+class ReadOnlyTableTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ReadOnlyTableTest, EndsWithAccessDeniedAndStaysAsItWas) {
+  const bool asPlayer = GetParam();
+  const bool drop = asPlayer && geteuid() == 0;
+  std::optional<PublicPlace> place;
+  if (drop) {
+    place.emplace();
+    ASSERT_TRUE(fs::is_regular_file(place->program)) << "no copy of the program in /tmp";
+  }
+  Scenario s{DataDir("read_only", ShortLevels(), drop ? place->dir : Root())};
   s.script = GameOf50Points(kNameKeys);
   std::string old = TableBytes(OldRowsFor(1));
   fs::path table = s.dir / "l.dat";
   WriteBytes(table, old);
-  bool root = geteuid() == 0;
-  // The directory and the level files are the player's; l.dat is read-only.
-  chmod(s.dir.c_str(), 0777);
-  for (const std::string& f : kLevelFiles) chmod((s.dir / f).c_str(), 0666);
   chmod(table.c_str(), 0444);
-  if (root) {
-    chmod(s.ScriptPath().c_str(), 0644);
+  if (drop) {
+    // The directory and the level files are the player's; l.dat is not.
+    chmod(s.dir.c_str(), 0777);
+    for (const std::string& f : kLevelFiles) chmod((s.dir / f).c_str(), 0666);
     ASSERT_EQ(chown(table.c_str(), kNobody, kNobody), 0);
   }
   s.trace = false;  // nobody may not write beside the directory
@@ -90,13 +98,13 @@ TEST(FileFault, ReadOnlyTableEndsWithAccessDeniedAndStaysAsItWas) {
 
   ChildResult r = RunChild(
       args,
-      [root] {
-        if (!root) return;
+      [drop] {
+        if (!drop) return;
         if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
           _exit(kCannotDropPrivileges);
         }
       },
-      place.program);
+      drop ? place->program : ProgramBinary());
   if (r.code == kCannotDropPrivileges) GTEST_SKIP() << "cannot run as an unprivileged user";
   ExpectFatalReport(r, 5);
   EXPECT_EQ(ReadBytes(table), old);
@@ -106,6 +114,11 @@ TEST(FileFault, ReadOnlyTableEndsWithAccessDeniedAndStaysAsItWas) {
   // No copy of the table is left beside it.
   EXPECT_EQ(FilesIn(s.dir), LevelFilesAnd("l.dat"));
 }
+
+INSTANTIATE_TEST_SUITE_P(FileFault, ReadOnlyTableTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return std::string(p.param ? "AsAPlayer" : "AsWhoeverRunsTheTests");
+                         });
 
 // A disk with room for nothing more: the write fails, the old table stays.
 TEST(FileFault, FullDiskEndsWithDiskWriteErrorAndKeepsTheTable) {

@@ -309,18 +309,22 @@ TEST_F(HighScoreTest, AReadOnlyFileEndsTheGameAtTheWriteAndStaysIntact) {
   ShareFiles("l.dat");
   LoseWith(5000, Typed("Neu\r"));
 
-  int status = RunUnprivileged([&]() -> int {
+  auto play = [&]() -> int {
     int code = Run();
     // The file's contents are not used: 5000 tops the built-in table.
     if (HighScoreTable[0].name != Padded("Neu") || HighScoreTable[0].score != 5000) return 1;
     if (code != 5) return 2;
     if (machine().ConsoleOutput().rfind("Runtime error 005 at ", 0) != 0) return 3;
     return 0;
-  });
-  if (status == kCannotDropPrivileges) GTEST_SKIP() << "no unprivileged user to test with";
-  EXPECT_EQ(status, 0);
+  };
+  // A player, then whoever runs the tests: root too, as the mode alone makes
+  // the file read-only.
+  int asPlayer = RunUnprivileged(play);
+  EXPECT_EQ(play(), 0);
   EXPECT_EQ(ReadFile("l.dat"), old);
   EXPECT_FALSE(Exists("l.dat.new"));
+  if (asPlayer == kCannotDropPrivileges) GTEST_SKIP() << "no unprivileged user to test with";
+  EXPECT_EQ(asPlayer, 0);
 }
 
 TEST_F(HighScoreTest, DoesNothingWhileTheGameGoesOn) {

@@ -122,7 +122,7 @@ class ScreensTest : public PcTest {
   }
 
   // Runs `body` in a child process as an unprivileged user (the tests may run
-  // as root, for whom no file is read-only) and answers its exit status;
+  // as root, whom the system lets open any file) and answers its exit status;
   // kCannotDropPrivileges when that user cannot be taken on.
   static constexpr int kCannotDropPrivileges = 200;
   int RunUnprivileged(const std::function<int()>& body) {
