@@ -2,8 +2,7 @@
 #pragma once
 
 #include <cstdint>
-
-#include "runtime/text.h"
+#include <string>
 
 struct ControlChoiceRecord {
   bool useMouse = false;
@@ -18,7 +17,7 @@ struct GameStateRecord {
   bool gameWon = false;
   bool quitRequested = false;
   std::int32_t tickMark = 0;
-  Text ProgramDirectory;
+  std::string ProgramDirectory;  // a host path with its final separator, whole
   bool mousePresent = false;
   ControlChoiceRecord ControlChoice;
 };

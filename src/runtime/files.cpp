@@ -58,11 +58,11 @@ std::uint16_t Fnv1a16(std::string_view bytes) {
 
 }  // namespace
 
-Text ProgramPath() {
+std::string ProgramPath() {
   return pc::ProgramPath();
 }
 
-void BindFile(FileVar& f, const Text& name) {
+void BindFile(FileVar& f, const std::string& name) {
   // Binding an open file again would lose its handle for the rest of the run.
   if (f.state == FileState::kOpen) CloseHandle(f);
   f.state = FileState::kClosed;
@@ -86,7 +86,7 @@ void CreateFile(FileVar& f) {
   OpenWith(f, [&](std::uint16_t& handle) { return pc::Files().Create(f.name, handle); });
 }
 
-void CreateUniqueFile(FileVar& f, const Text& stem) {
+void CreateUniqueFile(FileVar& f, const std::string& stem) {
   BindFile(f, stem);
   OpenWith(f, [&](std::uint16_t& handle) {
     std::string path;
@@ -143,7 +143,7 @@ void EraseFile(FileVar& f) {
   Fail(pc::Files().Delete(f.name));
 }
 
-void RenameFile(FileVar& from, const Text& to) {
+void RenameFile(FileVar& from, const std::string& to) {
   if (from.state == FileState::kNotBound) {
     IoError = io::kNotBound;
     return;

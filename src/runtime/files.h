@@ -5,8 +5,7 @@
 
 #include <cstdint>
 #include <source_location>
-
-#include "text.h"
+#include <string>
 
 enum class FileState : std::uint8_t { kNotBound, kClosed, kOpen };
 
@@ -14,7 +13,7 @@ struct FileVar {
   FileState state = FileState::kNotBound;
   std::uint16_t handle = 0;
   std::uint16_t recordSize = 0;
-  Text name;
+  std::string name;  // a host path, whole
 };
 
 // Codes the game can see in IoError.
@@ -31,23 +30,24 @@ constexpr std::uint16_t kNotOpen = 103;
 
 extern std::uint16_t IoError;
 
-// The running program's full path.
-Text ProgramPath();
+// The running program's full path, as long as the host's path is.
+std::string ProgramPath();
 
-// The file name is kept whole: a modern path may be longer than DOS's 79 characters.
-void BindFile(FileVar& f, const Text& name);
+// File names are host paths, kept whole: longer than DOS's 79 characters and
+// than a text's 255.
+void BindFile(FileVar& f, const std::string& name);
 void OpenFile(FileVar& f);  // an existing file, for reading and writing
 // An existing file, for reading only: a read-only file or medium opens too.
 void OpenFileForReading(FileVar& f);
 void CreateFile(FileVar& f);  // created empty, or cut to length 0
 // Creates a new file named `stem` and a few characters of its own, bound to f.
-void CreateUniqueFile(FileVar& f, const Text& stem);
+void CreateUniqueFile(FileVar& f, const std::string& stem);
 void CloseFile(FileVar& f);
 void ReadFileByte(FileVar& f, std::uint8_t& v);
 void WriteFileByte(FileVar& f, std::uint8_t v);
 void EraseFile(FileVar& f);
 // Puts the file `from` (closed) in the place of the file named `to` in one step.
-void RenameFile(FileVar& from, const Text& to);
+void RenameFile(FileVar& from, const std::string& to);
 std::int32_t FileLength(FileVar& f);
 
 std::uint16_t TakeIoError();

@@ -59,8 +59,9 @@ HighScoreTableRecord BuiltInTable() {
            {"Talvoro", 1000}}};
 }
 
-Text FileName(const char* name) {
-  return JoinText(GameState.ProgramDirectory, name);
+// A host path, however long the directory is.
+std::string FileName(const char* name) {
+  return GameState.ProgramDirectory + name;
 }
 
 // Outlines rising from dark blue at the edges to bright blue in the middle

@@ -42,7 +42,7 @@ constexpr std::uint8_t kWhite = 15;
 void CheckLevelFiles() {
   for (int n = 1; n <= 6; ++n) {
     FileVar f;
-    BindFile(f, JoinText(GameState.ProgramDirectory, LevelFileNames[n]));
+    BindFile(f, GameState.ProgramDirectory + LevelFileNames[n]);
     OpenFileForReading(f);
     if (TakeIoError() != 0) {
       LevelFileFault(
@@ -116,9 +116,10 @@ void ChooseHandling() {
 }  // namespace
 
 // Characters come off the end until the last one left is the separator; the
-// search stops at the start of a path that has none.
-Text ProgramDirectoryOf(const Text& programPath) {
-  Text dir = CutText(programPath);
+// search stops at the start of a path that has none. The path is the host's,
+// taken whole: it may be longer than the 255 characters of a text.
+std::string ProgramDirectoryOf(const std::string& programPath) {
+  std::string dir = programPath;
   while (!dir.empty()) {
     dir.pop_back();
     if (!dir.empty() && dir.back() == kPathSeparator) break;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "runtime/text.h"
+#include <string>
 
 void StartUpScreen();
 
 // The directory of a program path, through its last '/'; empty without one.
-Text ProgramDirectoryOf(const Text& programPath);
+std::string ProgramDirectoryOf(const std::string& programPath);

@@ -36,7 +36,10 @@ TEST(ProgramDirectoryTest, CutsAfterTheLastSeparatorAndNeverBeforeTheStart) {
   for (const Case& c : cases) {
     EXPECT_EQ(ProgramDirectoryOf(c.path), c.directory) << c.path;
   }
-  EXPECT_EQ(ProgramDirectoryOf("/d/" + std::string(300, 'x')), "/d/");  // kept to 255 first
+  // A host path is taken whole, longer than a text may be.
+  EXPECT_EQ(ProgramDirectoryOf("/d/" + std::string(300, 'x')), "/d/");
+  const std::string deep = "/" + std::string(200, 'd') + "/" + std::string(200, 'e') + "/";
+  EXPECT_EQ(ProgramDirectoryOf(deep + "ROTORFLG.EXE"), deep);
 }
 
 // A level file that does not open, or holds less than the visible band, ends
