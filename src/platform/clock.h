@@ -15,8 +15,18 @@ constexpr Nanos kSecond = 1'000'000'000;
 // Cost of the game's own actions in virtual time.
 constexpr Nanos kPortAccessCost = 1 * kMicrosecond;   // one ISA bus cycle, in or out
 constexpr Nanos kBiosDataReadCost = 250;              // a read of the BIOS data area
-constexpr Nanos kDriverCallCost = 20 * kMicrosecond;  // INT 33h, INT 10h 0Ch, INT 15h entry
-constexpr Nanos kModeSetCost = 2 * kMillisecond;      // INT 10h 00h
+constexpr Nanos kDriverCallCost = 20 * kMicrosecond;  // INT 33h, INT 15h entry
+// Video memory through a fast 16-bit ISA VGA card of the early 1990s, with
+// a write buffer: about 5.5 million transfers a second, a word as quick as a
+// byte. At this rate the title's wipe (345 pixels after its first retrace)
+// outlasts a retrace of 63.6 us, so its triangle grows one step per retrace,
+// while the busiest frame of the shipped levels (about 68000 transfers, 14 ms
+// in all) still fits into one refresh: two frames to a BIOS tick.
+constexpr Nanos kVideoByteCost = 182;                   // a byte written to or read from A000h
+constexpr Nanos kVideoWordCost = kVideoByteCost;        // a word: one transfer on the 16-bit bus
+constexpr Nanos kVideoBiosCallCost = 5 * kMicrosecond;  // INT 10h: entry, dispatch, return
+constexpr Nanos kModeSetCost = 2 * kMillisecond;        // INT 10h 00h: programming the card; a
+                                                        // clear of the screen comes on top
 
 // The 8253/8254 timer: input clock and the BIOS tick (IRQ 0 every 65536 clocks).
 constexpr std::int64_t kPitHz = 1'193'180;

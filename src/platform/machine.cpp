@@ -263,6 +263,7 @@ std::uint8_t Machine::Read8(std::uint16_t segment, std::uint16_t offset) {
       return static_cast<std::uint8_t>((offset & 1) ? w >> 8 : w);
     }
     case 0xA000:
+      Spend(kVideoByteCost);
       return vga_.ReadCpu(offset);
     default:
       return 0;
@@ -323,6 +324,8 @@ void Machine::VideoInterrupt(Registers& r) {
       vga_.SetMode(mode == 0x13 ? 0x13 : 0x03, !keepMemory);
       bios_.Write(0x49, vga_.mode());
       Spend(kModeSetCost);
+      // The BIOS clears the graphics screen word by word.
+      if (vga_.graphics() && !keepMemory) Spend(kScreenWidth * kScreenHeight / 2 * kVideoWordCost);
       if (host_ && wasGraphics != vga_.graphics()) host_->OnVideoModeChange(*this, vga_.graphics());
       break;
     }
@@ -331,10 +334,10 @@ void Machine::VideoInterrupt(Registers& r) {
         std::uint32_t offset = static_cast<std::uint32_t>(r.dx) * kScreenWidth + r.cx;
         if (offset < 0x10000) vga_.WriteCpu(static_cast<std::uint16_t>(offset), r.al());
       }
-      Spend(kDriverCallCost);
+      Spend(kVideoBiosCallCost + kVideoByteCost);
       break;
     default:
-      Spend(kDriverCallCost);
+      Spend(kVideoBiosCallCost);
       break;
   }
 }

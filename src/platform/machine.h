@@ -97,6 +97,7 @@ class Machine {
     NoteActivity();
     if (segment == 0xA000) {
       vga_.WriteCpu(offset, value);
+      Spend(kVideoByteCost);
     } else if (segment == 0x0040) {
       bios_.Write(offset, value);
     }
@@ -105,6 +106,7 @@ class Machine {
     if (segment == 0xA000 && offset != 0xFFFF) {
       NoteActivity();
       vga_.WriteCpu16(offset, value);
+      Spend(kVideoWordCost);
       return;
     }
     Write8(segment, offset, static_cast<std::uint8_t>(value));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ const GoldenGame kGames[] = {
     // The autopilot's demo: all six levels won, its name in the table.
     {"autopilot", {"--autopilot"}, {710, 100000, 250000, 443500, 445000}},
 };
+
+void PrintTo(const GoldenGame& game, std::ostream* os) {
+  *os << game.name;
+}
 
 std::string ShotName(int ms) {
   return "shot-" + std::to_string(ms) + ".png";
@@ -131,6 +136,12 @@ TEST_P(GoldenGameTest, PlaysAsItsReferences) {
     GTEST_SKIP() << "references of " << game.name << " written anew";
   }
 
+  // However busy the landscape, every frame of play keeps to its tick (the
+  // first of a level may find a tick begun while it was drawn).
+  for (const std::string& line : Lines(trace)) {
+    if (line.find("\"frame\":1,") != std::string::npos) continue;
+    ASSERT_EQ(line.find("\"scrollStep\":2"), std::string::npos) << "a frame came late: " << line;
+  }
   ExpectSameTrace(ReadBytes(source / "trace.jsonl"), trace);
   EXPECT_EQ(ReadBytes(source / "sound.sha256"), sound);
   ASSERT_EQ(tableWritten, fs::exists(source / "l.dat")) << "l.dat written: " << tableWritten;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "graphics/assets/images.h"
+#include "platform/host.h"
 #include "screens_fixture.h"
 
 namespace rotorflug::testing {
@@ -164,6 +166,57 @@ TEST_P(TitleScreenTest, FadesThePictureInAndOutAroundAFreshPress) {
   }
   for (int i = 0; i < 256; ++i) {
     EXPECT_EQ(machine().vga().dac(i), (platform::Rgb6{0, 0, 0})) << i;
+  }
+}
+
+// What the monitor shows at every retrace: the palette indices latched then.
+class RetraceRecorder : public platform::Host {
+ public:
+  std::vector<Screen> pictures;
+  void OnRetrace(platform::Machine& m, Nanos) override {
+    Screen s(320 * 200);
+    m.vga().RenderIndices(m.LatchedStartAddress(), s.data());
+    pictures.push_back(std::move(s));
+  }
+  Nanos Idle(platform::Machine&, Nanos until) override { return until; }
+  void OnVideoModeChange(platform::Machine&, bool) override {}
+  void OnConsoleOutput(std::string_view) override {}
+  void OnTrace(std::string_view) override {}
+};
+
+// Drawing the wipe's diagonals takes longer than a retrace lasts, so each
+// group of 15 shows at a retrace of its own: a white triangle x + y <= S in
+// the frame (without its leftmost column), S = 15, 30, ... 390. The last
+// group paints only 255 pixels, over before its retrace is, so the next
+// retrace already shows the picture.
+TEST_F(ScreensTest, TheTitlesTriangleGrowsOneStepPerRetrace) {
+  GameState.ControlChoice.useJoystick = true;
+  SetVideoMode(0x13);
+  RetraceRecorder monitor;
+  machine().SetHost(&monitor);
+  machine().QueueInput(InputEvent::JoyButton(At(3000), 1, true));
+  EXPECT_EQ(RunProgram([] { TitleScreen(); }), -1);
+  machine().SetHost(nullptr);
+
+  auto triangle = [](const Screen& s, int x, int y) { return s[(20 + y) * 320 + 32 + x]; };
+  std::size_t r = 0;
+  while (r < monitor.pictures.size() && triangle(monitor.pictures[r], 1, 0) == 0) ++r;
+  for (int S = 15; S <= 390; S += 15, ++r) {
+    ASSERT_LT(r, monitor.pictures.size());
+    const Screen& shown = monitor.pictures[r];
+    for (int y = 0; y < 160; ++y) {
+      for (int x = 0; x < 256; ++x) {
+        ASSERT_EQ(triangle(shown, x, y), x >= 1 && x + y <= S ? 1 : 0)
+            << "S = " << S << " at (" << x << ", " << y << ")";
+      }
+    }
+  }
+  ASSERT_LT(r, monitor.pictures.size());
+  const std::uint8_t* pixels = ImagePixels(TitlePicture);
+  for (int y = 0; y < 160; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      ASSERT_EQ(triangle(monitor.pictures[r], x, y), pixels[y * 256 + x]) << x << "," << y;
+    }
   }
 }
 
