@@ -117,9 +117,7 @@ void DrawTile(std::int16_t x, std::int16_t y, std::uint8_t code) {
     const std::uint8_t* rowBytes = source + kTilePlaneBytes * p + kTileGroups * top;
     std::uint16_t dest = start;
     for (int i = 0; i < n; ++i) {
-      for (int g = 0; g < kTileGroups; ++g) {
-        pc::PokeByte(kVideoSegment, static_cast<std::uint16_t>(dest + g), rowBytes[g]);
-      }
+      pc::PokeVideoBytes(dest, rowBytes, kTileGroups);
       rowBytes += kTileGroups;
       dest = static_cast<std::uint16_t>(dest + kBytesPerRow);
     }

@@ -92,9 +92,7 @@ void SetStartAddress(std::uint16_t address) {
 void ClearDrawPage() {
   WriteIndexed(kSequencerIndex, kMapMask, 0x0F);
   const std::uint16_t start = static_cast<std::uint16_t>(DrawPage * kPageSize);
-  for (std::uint16_t i = 0; i < kPageSize; i += 2) {
-    pc::PokeWord(kVideoSegment, static_cast<std::uint16_t>(start + i), 0);
-  }
+  pc::FillVideoWords(start, 0, kPageSize / 2);
 }
 
 void ClearVideoMemory() {

@@ -249,6 +249,38 @@ std::uint8_t Machine::In8(std::uint16_t port) {
   return v;
 }
 
+void Machine::WriteVideoBytes(std::uint16_t offset, const std::uint8_t* bytes, std::size_t n) {
+  NoteActivity();
+  while (n > 0) {
+    const std::size_t k = TransfersToDeadline(kVideoByteCost, n);
+    vga_.WriteCpuRun(offset, bytes, k);
+    offset = static_cast<std::uint16_t>(offset + k);
+    bytes += k;
+    n -= k;
+    Spend(static_cast<Nanos>(k) * kVideoByteCost);
+  }
+}
+
+void Machine::FillVideoWords(std::uint16_t offset, std::uint16_t value, std::size_t n) {
+  if (static_cast<std::size_t>(offset) + 2 * n > 0x10000) {
+    // A word at FFFFh is two byte writes: word by word, as the program would.
+    for (std::size_t i = 0; i < n; ++i) {
+      Write16(0xA000, static_cast<std::uint16_t>(offset + 2 * i), value);
+    }
+    return;
+  }
+  NoteActivity();
+  while (n > 0) {
+    const std::size_t k = TransfersToDeadline(kVideoWordCost, n);
+    for (std::size_t i = 0; i < k; ++i) {
+      vga_.WriteCpu16(static_cast<std::uint16_t>(offset + 2 * i), value);
+    }
+    offset = static_cast<std::uint16_t>(offset + 2 * k);
+    n -= k;
+    Spend(static_cast<Nanos>(k) * kVideoWordCost);
+  }
+}
+
 std::uint8_t Machine::Read8(std::uint16_t segment, std::uint16_t offset) {
   switch (segment) {
     case 0x0040: {

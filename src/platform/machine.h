@@ -5,6 +5,7 @@
 // an answer can change.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -113,6 +114,12 @@ class Machine {
     Write8(segment, static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
   }
 
+  // Runs into video memory at A000:offset on: the same bytes at the same
+  // virtual times as that many Write8 (or Write16) calls, a retrace that
+  // falls inside the run included, in one call.
+  void WriteVideoBytes(std::uint16_t offset, const std::uint8_t* bytes, std::size_t n);
+  void FillVideoWords(std::uint16_t offset, std::uint16_t value, std::size_t n);
+
   // Software interrupts: 10h video, 15h wait, 33h mouse.
   void Interrupt(std::uint8_t number, Registers& r);
   void DisableInterrupts() { interruptsEnabled_ = false; }
@@ -172,6 +179,13 @@ class Machine {
   static constexpr int kSkipStreak = 16;  // unchanged polls in a row before time skips ahead
 
   void PassDeadlines();
+  // Of n transfers costing `cost` each, how many end before or at the next deadline.
+  std::size_t TransfersToDeadline(Nanos cost, std::size_t n) const {
+    const Nanos left = deadline_ - now_;
+    if (static_cast<Nanos>(n) * cost < left) return n;  // the usual case: no division
+    if (left <= cost) return 1;
+    return std::min(n, static_cast<std::size_t>((left + cost - 1) / cost));
+  }
   void UpdateDeadline();
   void ApplyInput(const InputEvent& e);
   // Something changed: the streak of unchanged polls starts again.

@@ -45,6 +45,15 @@ inline void PokeWord(std::uint16_t seg, std::uint16_t off, std::uint16_t v) {
   Machine().Write16(seg, off, v);
 }
 
+// A run of bytes, or of one word, into video memory at A000:off on (a block
+// move or fill): the same as that many PokeByte or PokeWord calls.
+inline void PokeVideoBytes(std::uint16_t off, const std::uint8_t* bytes, std::size_t n) {
+  Machine().WriteVideoBytes(off, bytes, n);
+}
+inline void FillVideoWords(std::uint16_t off, std::uint16_t v, std::size_t n) {
+  Machine().FillVideoWords(off, v, n);
+}
+
 inline void Intr(std::uint8_t number, Registers& r) {
   Machine().Interrupt(number, r);
 }

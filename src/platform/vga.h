@@ -88,6 +88,19 @@ class Vga {
       }
     }
   }
+  // n bytes at A000:offset on (the offset wrapping as the CPU's would).
+  void WriteCpuRun(std::uint16_t offset, const std::uint8_t* bytes, std::size_t n) {
+    if (writeKind_ != WriteKind::kOnePlane) {
+      for (std::size_t i = 0; i < n; ++i)
+        WriteCpu(static_cast<std::uint16_t>(offset + i), bytes[i]);
+      return;
+    }
+    VideoByte* plane = memory_.data() + onePlane_;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t linear = writeBase_ + static_cast<std::uint16_t>(offset + i);
+      plane[(linear & (kPlaneSize - 1)) * 4] = VideoByte{bytes[i]};
+    }
+  }
   // A word at A000:offset (offset < FFFFh): the low byte at offset, the high at offset + 1.
   void WriteCpu16(std::uint16_t offset, std::uint16_t value) {
     const auto low = static_cast<std::uint8_t>(value), high = static_cast<std::uint8_t>(value >> 8);

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "support/pc_fixture.h"
 
@@ -106,6 +109,81 @@ TEST_F(VideoWritesTest, TextModeTakesNoWritesAtA000) {
   machine().Write16(0xA000, 20, 0x0101);
   for (int p = 0; p < 4; ++p) {
     for (std::size_t a = 0; a < 32; ++a) EXPECT_EQ(machine().vga().plane(p, a), 0);
+  }
+}
+
+// What a monitor saw: the time of each retrace and the screen's bytes then.
+class Monitor : public platform::Host {
+ public:
+  std::vector<std::pair<platform::Nanos, std::vector<std::uint8_t>>> seen;
+  void OnRetrace(platform::Machine& m, platform::Nanos t) override {
+    std::vector<std::uint8_t> screen(320 * 200);
+    m.vga().RenderIndices(m.LatchedStartAddress(), screen.data());
+    seen.emplace_back(t, std::move(screen));
+  }
+  platform::Nanos Idle(platform::Machine&, platform::Nanos until) override { return until; }
+  void OnVideoModeChange(platform::Machine&, bool) override {}
+  void OnConsoleOutput(std::string_view) override {}
+  void OnTrace(std::string_view) override {}
+};
+
+struct RunCase {
+  const char* what;
+  bool chain4;
+  std::uint8_t mapMask;
+  std::uint16_t offset;
+  std::size_t count;  // bytes, or words
+  bool words;
+};
+
+// A run of writes in one call is the same as its single writes: the same
+// bytes, the same virtual time, and a retrace inside it sees the same half.
+TEST(VideoRunsTest, WriteWhatTheirSingleWritesWriteAndWhenTheyDo) {
+  const RunCase cases[] = {
+      {"tile row, one plane", false, 0x02, 4000, 5, false},
+      {"bytes across a retrace", false, 0x01, 0, 2000, false},
+      {"bytes in chain-4", true, 0x0F, 63000, 1500, false},
+      {"bytes wrapping at FFFFh", false, 0x08, 0xFF00, 512, false},
+      {"page clear across a retrace", false, 0x0F, 16000, 8000, true},
+      {"words over FFFFh", false, 0x0F, 0xFFF0, 16, true},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::Machine single, run;
+    Monitor singleSaw, runSaw;
+    single.SetHost(&singleSaw);
+    run.SetHost(&runSaw);
+    std::vector<std::uint8_t> bytes(c.count);
+    for (std::size_t i = 0; i < c.count; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    for (platform::Machine* m : {&single, &run}) {
+      platform::Registers r;
+      r.ax = 0x13;
+      m->Interrupt(0x10, r);
+      m->Out16(0x3C4, static_cast<std::uint16_t>((c.chain4 ? 0x0E : 0x06) << 8 | 0x04));
+      m->Out16(0x3C4, static_cast<std::uint16_t>(c.mapMask << 8 | 0x02));
+      // Start 100 us before the next retrace, so that longer runs reach into it.
+      m->AdvanceTo(m->NextRetraceTime() - 100 * platform::kMicrosecond);
+    }
+    for (std::size_t i = 0; i < c.count; ++i) {
+      const auto at = static_cast<std::uint16_t>(c.offset + (c.words ? 2 * i : i));
+      if (c.words) {
+        single.Write16(0xA000, at, 0x5AA5);
+      } else {
+        single.Write8(0xA000, at, bytes[i]);
+      }
+    }
+    if (c.words) {
+      run.FillVideoWords(c.offset, 0x5AA5, c.count);
+    } else {
+      run.WriteVideoBytes(c.offset, bytes.data(), c.count);
+    }
+    EXPECT_EQ(run.Now(), single.Now());
+    EXPECT_TRUE(runSaw.seen == singleSaw.seen) << runSaw.seen.size() << " retraces seen";
+    for (int p = 0; p < 4; ++p) {
+      for (std::size_t a = 0; a < platform::Vga::kPlaneSize; ++a) {
+        ASSERT_EQ(run.vga().plane(p, a), single.vga().plane(p, a)) << p << " " << a;
+      }
+    }
   }
 }
 
