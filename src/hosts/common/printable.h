@@ -1,0 +1,17 @@
+// Names and text from outside go into one-line messages on a terminal; this
+// makes them harmless there and keeps them readable.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace hosts {
+
+// `text` with everything a terminal would act on written as an escape:
+// \n \r \t \e for those controls, \xHH for the other C0 controls, DEL and
+// bytes that are not UTF-8, \uHHHH for the C1 controls U+0080 to U+009F, and
+// \\ for a backslash, so each escape reads back one way. Valid UTF-8 (ä, ß,
+// …) stays as it is.
+std::string Printable(std::string_view text);
+
+}  // namespace hosts
