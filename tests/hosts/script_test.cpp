@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -272,6 +274,36 @@ TEST(LoadScriptTest, ReadsAFileAndNamesItInErrors) {
   EXPECT_FALSE(hosts::LoadScript(::testing::TempDir(), s, error));
   EXPECT_EQ(error.rfind("cannot read script ", 0), 0u) << error;
   std::remove(path.c_str());
+}
+
+// Script files are read whole, but no more than 64 MiB of them: /dev/zero
+// or a huge file is refused quickly, in bounded memory.
+TEST(LoadScriptTest, FilesOverTheLimitAreRefused) {
+  namespace fs = std::filesystem;
+  if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+  const fs::path dir = fs::path(::testing::TempDir()) / "load_script_limit_test";
+  fs::create_directories(dir);
+  // Sparse files: their size costs no disk.
+  auto sized = [&](const std::string& name, const std::string& start, std::uintmax_t size) {
+    fs::path p = dir / name;
+    std::ofstream(p, std::ios::binary) << start;
+    fs::resize_file(p, size);
+    return p.string();
+  };
+  for (const std::string& path :
+       {std::string("/dev/zero"), sized("over.txt", "100 key a\n", hosts::kInputFileLimit + 1)}) {
+    Script s;
+    std::string error;
+    EXPECT_FALSE(hosts::LoadScript(path, s, error)) << path;
+    EXPECT_EQ(error, "script " + path + " is larger than 64 MiB");
+  }
+  // At the limit it is still read: a script whose last comment runs on.
+  Script s;
+  std::string error;
+  EXPECT_TRUE(hosts::LoadScript(sized("at.txt", "100 key a\n#", hosts::kInputFileLimit), s, error))
+      << error;
+  EXPECT_EQ(s.events.size(), 1u);
+  fs::remove_all(dir);
 }
 
 }  // namespace

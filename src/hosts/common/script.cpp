@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "hosts/common/pc_keys.h"
 #include "hosts/common/utf8.h"
 
@@ -317,24 +321,64 @@ bool ParseScript(std::string_view text, std::string_view name, Script& script, s
   return true;
 }
 
-bool LoadScript(const std::string& path, Script& script, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = "cannot read script " + path + ": " + std::strerror(errno);
-    return false;
+FileRead ReadFileWithLimit(const std::string& path, std::size_t limit, std::string& content,
+                           std::string& reason) {
+  content.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return FileRead::kCannotOpen;
   }
-  std::string text;
+  FileRead result = FileRead::kRead;
+  struct stat st {};
+  // A regular file says its size: one too large is refused without reading it.
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) {
+      result = FileRead::kTooLarge;
+    } else {
+      content.reserve(static_cast<std::size_t>(st.st_size));
+    }
+  }
   char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  bool failed = std::ferror(f) != 0;
-  int err = errno;
-  std::fclose(f);
-  if (failed) {
-    error = "cannot read script " + path + ": " + std::strerror(err);
-    return false;
+  while (result == FileRead::kRead) {
+    std::size_t room = std::min(sizeof buf, limit + 1 - content.size());
+    ssize_t n = ::read(fd, buf, room);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = std::strerror(errno);
+      result = FileRead::kCannotRead;
+    } else if (n == 0) {
+      break;
+    } else if (content.size() + static_cast<std::size_t>(n) > limit) {
+      result = FileRead::kTooLarge;
+    } else {
+      content.append(buf, static_cast<std::size_t>(n));
+    }
   }
-  return ParseScript(text, path, script, error);
+  ::close(fd);
+  if (result == FileRead::kTooLarge) {
+    content.clear();
+    content.shrink_to_fit();
+    reason = "larger than " + (limit % (1 << 20) == 0 ? std::to_string(limit >> 20) + " MiB"
+                                                      : std::to_string(limit) + " bytes");
+  }
+  return result;
+}
+
+bool LoadScript(const std::string& path, Script& script, std::string& error) {
+  std::string text, reason;
+  switch (ReadFileWithLimit(path, kInputFileLimit, text, reason)) {
+    case FileRead::kRead:
+      return ParseScript(text, path, script, error);
+    case FileRead::kTooLarge:
+      error = "script " + path + " is " + reason;
+      return false;
+    case FileRead::kCannotOpen:
+    case FileRead::kCannotRead:
+      break;
+  }
+  error = "cannot read script " + path + ": " + reason;
+  return false;
 }
 
 std::string QuoteForMessage(std::string_view text) {

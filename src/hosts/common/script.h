@@ -4,6 +4,7 @@
 // mistake in it is an error message naming its line, never a crash.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,8 +41,21 @@ std::optional<platform::Nanos> ParseTime(std::string_view text);
 bool ParseScript(std::string_view text, std::string_view name, Script& script, std::string& error);
 
 // Reads and parses the script file at `path`. A file that cannot be read gives
-// the error `cannot read script PATH: reason`.
+// the error `cannot read script PATH: reason`, one larger than kInputFileLimit
+// `script PATH is larger than 64 MiB`.
 bool LoadScript(const std::string& path, Script& script, std::string& error);
+
+// The most a file from outside (a script, a level) may hold: a whole recorded
+// game is about 100 KB, so this only stops /dev/zero and the like.
+constexpr std::size_t kInputFileLimit = std::size_t{64} << 20;
+
+enum class FileRead { kRead, kCannotOpen, kCannotRead, kTooLarge };
+
+// Reads the whole file at `path` into `content`, but never more than `limit`
+// + 1 bytes of it, so that memory and time stay bounded. On failure `reason`
+// is the system's reason or, for kTooLarge, "larger than 64 MiB".
+FileRead ReadFileWithLimit(const std::string& path, std::size_t limit, std::string& content,
+                           std::string& reason);
 
 // A piece of outside text made safe for a one-line message: quoted, control
 // characters and broken UTF-8 escaped, long text shortened.
