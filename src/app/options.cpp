@@ -191,7 +191,8 @@ std::string HelpText() {
          "after the previous line.\n"
          "\n"
          "Exit status: the game's own; 2 for a bad command line or script; 124 when\n"
-         "the time limit is reached.\n";
+         "the time limit is reached; 1 when the game ends well but a trace, WAV,\n"
+         "recording or screenshot could not be written.\n";
 }
 
 std::string VersionText() {

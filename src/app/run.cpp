@@ -195,6 +195,8 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     err.flush();
   }
   for (const std::string& problem : host.Finish(machine)) err << "rotorflug: " << problem << '\n';
+  // An output that could not be written fails a run that would end well.
+  bool lost = host.writeFailed();
   // The game's own line says which level file did not open; this one says where it was sought.
   if (!place.levelsFound &&
       machine.ConsoleOutput().find(kLevelFileDidNotOpen) != std::string::npos) {
@@ -203,7 +205,10 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   if (record.is_open()) {
     record << hosts::FormatScript(machine.recordedInput());
     record.close();
-    if (!record) err << "rotorflug: cannot write " << *options.record << '\n';
+    if (!record) {
+      err << "rotorflug: cannot write " << *options.record << ": " << std::strerror(errno) << '\n';
+      lost = true;
+    }
   }
   if (window) {
     window->Finish(machine);
@@ -221,6 +226,7 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     }
   }
   err.flush();
+  if (lost && code == 0) return kExitOutputLost;
   return code;
 }
 

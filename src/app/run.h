@@ -12,6 +12,7 @@ namespace app {
 // Exit codes of the program itself (the game's own codes pass through).
 constexpr int kExitUsage = 2;  // bad command line, unreadable file, script error
 constexpr int kExitTimeLimit = hosts::kExitTimeLimit;  // --max-time reached
+constexpr int kExitOutputLost = 1;  // a trace, WAV, recording or screenshot not written
 
 // Runs `game` (the whole program, as on the PC) under the options in argv.
 // Console output goes to `out`, the program's own messages to `err`.

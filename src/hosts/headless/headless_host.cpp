@@ -44,9 +44,7 @@ void HeadlessHost::OnRetrace(platform::Machine& machine, Nanos time) {
     machine.RenderPicture(*picture_);
     while (nextScreenshot_ < screenshots_.size() && screenshots_[nextScreenshot_].time <= time) {
       std::string error;
-      if (!WritePng(screenshots_[nextScreenshot_].file, *picture_, error)) {
-        problems_.push_back(error);
-      }
+      if (!WritePng(screenshots_[nextScreenshot_].file, *picture_, error)) WriteFailed(error);
       ++nextScreenshot_;
     }
   }
@@ -69,8 +67,13 @@ void HeadlessHost::OnTrace(std::string_view line) {
   if (std::fwrite(line.data(), 1, line.size(), trace_) != line.size() ||
       std::fputc('\n', trace_) == EOF) {
     traceFailed_ = true;
-    problems_.push_back("cannot write " + tracePath_ + ": " + std::strerror(errno));
+    WriteFailed("cannot write " + tracePath_ + ": " + std::strerror(errno));
   }
+}
+
+void HeadlessHost::WriteFailed(const std::string& problem) {
+  problems_.push_back(problem);
+  writeFailed_ = true;
 }
 
 void HeadlessHost::RenderSound(platform::Machine& machine, Nanos until) {
@@ -87,11 +90,11 @@ std::vector<std::string> HeadlessHost::Finish(platform::Machine& machine) {
   if (wav_.isOpen()) {
     RenderSound(machine, machine.Now());
     std::string error;
-    if (!wav_.Close(error)) problems_.push_back(error);
+    if (!wav_.Close(error)) WriteFailed(error);
   }
   if (trace_) {
     if (std::fclose(trace_) != 0 && !traceFailed_) {
-      problems_.push_back("cannot write " + tracePath_ + ": " + std::strerror(errno));
+      WriteFailed("cannot write " + tracePath_ + ": " + std::strerror(errno));
     }
     trace_ = nullptr;
   }

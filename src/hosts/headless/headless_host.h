@@ -39,6 +39,8 @@ class HeadlessHost final : public platform::Host {
   // last bytes, the files closed. Returns one message for every output that
   // could not be written and every screenshot whose time the run never reached.
   std::vector<std::string> Finish(platform::Machine& machine);
+  // An output could not be written (among Finish's messages).
+  bool writeFailed() const { return writeFailed_; }
 
   void OnRetrace(platform::Machine& machine, platform::Nanos time) override;
   platform::Nanos Idle(platform::Machine& machine, platform::Nanos until) override;
@@ -48,6 +50,7 @@ class HeadlessHost final : public platform::Host {
 
  private:
   void RenderSound(platform::Machine& machine, platform::Nanos until);
+  void WriteFailed(const std::string& problem);
 
   std::ostream& console_;
   hosts::ConsoleDecoder decoder_;
@@ -60,6 +63,7 @@ class HeadlessHost final : public platform::Host {
   std::size_t nextScreenshot_ = 0;
   std::unique_ptr<platform::Picture> picture_;
   std::vector<std::string> problems_;
+  bool writeFailed_ = false;
 
   WavWriter wav_;
   hosts::SoundRenderer renderer_;
