@@ -1,5 +1,7 @@
 #include "hosts/common/script.h"
 
+#include "hosts/common/printable.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -187,7 +189,9 @@ TEST(ParseScriptTest, ErrorsNameTheFileAndLine) {
       {"100 key \xC3\n", "s.txt:1: unknown key '\\xC3'"},
       {"100 type\n", "s.txt:1: type needs a text"},
       {"100 type ab\xFF\n", "s.txt:1: the text is not valid UTF-8"},
-      {"100 type a\tb\n", "s.txt:1: no key types '\\x09'"},
+      {"100 type a\tb\n", "s.txt:1: no key types '\\t'"},
+      {"100 key \xC2\x9B\n", "s.txt:1: no key types '\\u009B'"},  // a C1 control: CSI
+      {"100 key a\\b\n", "s.txt:1: unknown key 'a\\\\b'"},
       {"100 mouse-move 5\n", "s.txt:1: mouse-move needs DX and DY in mickeys"},
       {"100 mouse-move 5 x\n", "s.txt:1: bad mickey count 'x'"},
       {"100 mouse-move 1.5 2\n", "s.txt:1: bad mickey count '1.5'"},
@@ -221,7 +225,7 @@ TEST(ParseScriptTest, MessagesStayOnOneShortLine) {
   ASSERT_FALSE(ParseScript("100 key " + longName + "\n", "s.txt", s, error));
   EXPECT_LT(error.size(), 100u);
   ASSERT_FALSE(ParseScript("100 jump\x1B[2J\r\r\n", "s.txt", s, error));
-  EXPECT_EQ(error, "s.txt:1: unknown action 'jump\\x1B[2J\\x0D'");
+  EXPECT_EQ(error, "s.txt:1: unknown action 'jump\\e[2J\\r'");
 }
 
 // Scripts come from outside: whatever bytes a file holds give a script or one
@@ -304,6 +308,27 @@ TEST(LoadScriptTest, FilesOverTheLimitAreRefused) {
       << error;
   EXPECT_EQ(s.events.size(), 1u);
   fs::remove_all(dir);
+}
+
+// A file name with a newline or an escape sequence, and a bad line holding
+// one, still give one line of plain text.
+TEST(LoadScriptTest, OddNamesAndTextGiveOnePlainLine) {
+  const std::string path = ::testing::TempDir() + "/odd\nname\x1B[2J\\.txt";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "100 key a\n200 jump\x1B]0;title\x07\n";
+  }
+  Script s;
+  std::string error;
+  EXPECT_FALSE(hosts::LoadScript(path, s, error));
+  EXPECT_EQ(error, hosts::Printable(path) + ":2: unknown action 'jump\\e]0;title\\x07'");
+  EXPECT_NE(error.find("/odd\\nname\\e[2J\\\\.txt:2: "), std::string::npos) << error;
+  for (char c : error) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) << error;
+
+  EXPECT_FALSE(hosts::LoadScript(path + "\r.missing", s, error));
+  EXPECT_EQ(error, "cannot read script " + hosts::Printable(path) +
+                       "\\r.missing: No such file or directory");
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "hosts/common/pc_keys.h"
+#include "hosts/common/printable.h"
 #include "hosts/common/utf8.h"
 
 namespace hosts {
@@ -94,13 +95,13 @@ std::optional<double> ParseReal(std::string_view s) {
 class Parser {
  public:
   Parser(std::string_view name, Script& script, std::string& error)
-      : name_(name), script_(script), error_(error) {}
+      : name_(Printable(name)), script_(script), error_(error) {}
 
   bool Line(std::string_view line, std::size_t number);
 
  private:
   bool Fail(std::string_view what) {
-    error_ = std::string(name_) + ":" + std::to_string(number_) + ": " + std::string(what);
+    error_ = name_ + ":" + std::to_string(number_) + ": " + std::string(what);
     return false;
   }
   bool NoMore(std::string_view rest, std::string_view action) {
@@ -120,7 +121,7 @@ class Parser {
 
   void Add(const InputEvent& e) { script_.events.push_back(e); }
 
-  std::string_view name_;
+  std::string name_;  // as a message shows it
   Script& script_;
   std::string& error_;
   std::size_t number_ = 0;
@@ -371,43 +372,33 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
     case FileRead::kRead:
       return ParseScript(text, path, script, error);
     case FileRead::kTooLarge:
-      error = "script " + path + " is " + reason;
+      error = "script " + Printable(path) + " is " + reason;
       return false;
     case FileRead::kCannotOpen:
     case FileRead::kCannotRead:
       break;
   }
-  error = "cannot read script " + path + ": " + reason;
+  error = "cannot read script " + Printable(path) + ": " + reason;
   return false;
 }
 
 std::string QuoteForMessage(std::string_view text) {
-  bool utf8 = ValidUtf8(text);
+  // Up to kMessageTextLimit characters (a code point, or a byte that is no
+  // UTF-8), and no more than four bytes of message for each.
   std::string out = "'";
-  std::size_t shown = 0;
   std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (shown == kMessageTextLimit) {
-      out += "...";
+  for (std::size_t shown = 0; pos < text.size(); ++shown) {
+    std::size_t start = pos;
+    char32_t cp;
+    if (!DecodeUtf8(text, pos, cp)) pos = start + 1;
+    std::string piece = Printable(text.substr(start, pos - start));
+    if (shown == kMessageTextLimit || out.size() - 1 + piece.size() > 4 * kMessageTextLimit) {
+      pos = start;
       break;
     }
-    auto b = static_cast<unsigned char>(text[pos]);
-    if (b < 0x20 || b == 0x7F || (b >= 0x80 && !utf8)) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\x%02X", b);
-      out += esc;
-      ++pos;
-    } else if (b >= 0x80) {
-      std::size_t start = pos;
-      char32_t cp;
-      DecodeUtf8(text, pos, cp);
-      out.append(text.substr(start, pos - start));
-    } else {
-      out.push_back(static_cast<char>(b));
-      ++pos;
-    }
-    ++shown;
+    out += piece;
   }
+  if (pos < text.size()) out += "...";
   return out + "'";
 }
 

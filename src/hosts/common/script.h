@@ -37,12 +37,13 @@ constexpr platform::Nanos kTypingInterval = 100 * platform::kMillisecond;
 std::optional<platform::Nanos> ParseTime(std::string_view text);
 
 // Parses a whole script. `name` is the file name used in errors, which read
-// `NAME:LINE: what is wrong`. Returns false and sets `error` on the first error.
+// `NAME:LINE: what is wrong` on one line (NAME and quoted text as Printable
+// shows them). Returns false and sets `error` on the first error.
 bool ParseScript(std::string_view text, std::string_view name, Script& script, std::string& error);
 
 // Reads and parses the script file at `path`. A file that cannot be read gives
 // the error `cannot read script PATH: reason`, one larger than kInputFileLimit
-// `script PATH is larger than 64 MiB`.
+// `script PATH is larger than 64 MiB`; PATH as Printable shows it.
 bool LoadScript(const std::string& path, Script& script, std::string& error);
 
 // The most a file from outside (a script, a level) may hold: a whole recorded
@@ -57,8 +58,8 @@ enum class FileRead { kRead, kCannotOpen, kCannotRead, kTooLarge };
 FileRead ReadFileWithLimit(const std::string& path, std::size_t limit, std::string& content,
                            std::string& reason);
 
-// A piece of outside text made safe for a one-line message: quoted, control
-// characters and broken UTF-8 escaped, long text shortened.
+// A piece of outside text made safe for a one-line message: quoted, escaped
+// as Printable does, long text shortened.
 std::string QuoteForMessage(std::string_view text);
 
 }  // namespace hosts
