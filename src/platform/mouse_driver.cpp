@@ -1,5 +1,6 @@
 #include "mouse_driver.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -76,15 +77,18 @@ void MouseDriver::Call(MouseRegisters& r) {
 }
 
 void MouseDriver::Move(std::int32_t mickeysX, std::int32_t mickeysY) {
-  // position steps = mickeys * 8 / ratio; what is left over waits for the next motion
-  remainderX_ += mickeysX * 8;
-  std::int32_t stepX = remainderX_ / ratioX_;
-  remainderX_ -= stepX * ratioX_;
-  remainderY_ += mickeysY * 8;
-  std::int32_t stepY = remainderY_ / ratioY_;
-  remainderY_ -= stepY * ratioY_;
-  x_ = Clamp(x_ + stepX, minX_, maxX_);
-  y_ = Clamp(y_ + stepY, minY_, maxY_);
+  Step(mickeysX, ratioX_, remainderX_, x_, minX_, maxX_);
+  Step(mickeysY, ratioY_, remainderY_, y_, minY_, maxY_);
+}
+
+void MouseDriver::Step(std::int32_t mickeys, std::int32_t ratio, std::int32_t& remainder,
+                       std::int32_t& position, std::int32_t lo, std::int32_t hi) {
+  // position steps = mickeys * 8 / ratio; what is left over waits for the next
+  // motion. In 64 bits, so that any motion a host reports heads the right way.
+  const std::int64_t eighths = std::int64_t{remainder} + std::int64_t{mickeys} * 8;
+  const std::int64_t steps = eighths / ratio;
+  remainder = static_cast<std::int32_t>(eighths - steps * ratio);
+  position = static_cast<std::int32_t>(std::clamp<std::int64_t>(position + steps, lo, hi));
 }
 
 void MouseDriver::SetButton(int button, bool down) {

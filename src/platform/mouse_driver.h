@@ -39,6 +39,9 @@ class MouseDriver {
 
  private:
   void Reset();
+  // One axis of a motion: the position moves by whole steps within [lo, hi].
+  static void Step(std::int32_t mickeys, std::int32_t ratio, std::int32_t& remainder,
+                   std::int32_t& position, std::int32_t lo, std::int32_t hi);
   static std::int32_t Clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) {
     return v < lo ? lo : (v > hi ? hi : v);
   }
