@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -17,6 +16,7 @@
 #include "app/data_location.h"
 #include "app/desktop_settings.h"
 #include "app/options.h"
+#include "app/run_host.h"
 #include "autopilot/autopilot.h"
 #include "hosts/common/console.h"
 #include "hosts/common/run_program.h"
@@ -131,11 +131,8 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     return fail("--autopilot plays with the joystick: it cannot be used with --no-joystick");
   }
 
-  std::ofstream record;
-  if (options.record) {
-    record.open(*options.record, std::ios::binary | std::ios::trunc);
-    if (!record) return fail("cannot write " + *options.record + ": " + std::strerror(errno));
-  }
+  hosts::ScriptRecorder record;
+  if (options.record && !record.Open(*options.record, error)) return fail(error);
 
   std::unique_ptr<desktop::DesktopHost> window;
   std::string settingsPath;
@@ -174,20 +171,21 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   if (!levelsDir.empty()) {
     machine.files().JoinReadOnlyDirectory(DirectoryOf(config.programPath), levelsDir);
   }
-  platform::Host& shown = window ? static_cast<platform::Host&>(*window) : host;
+  platform::Host* shown = window ? static_cast<platform::Host*>(window.get()) : &host;
   std::unique_ptr<autopilot::Autopilot> pilot;
   std::unique_ptr<AutopilotHost> piloted;
   if (options.autopilot) {
     pilot = std::make_unique<autopilot::Autopilot>(machine);
-    piloted = std::make_unique<AutopilotHost>(shown, *pilot);
-    machine.SetHost(piloted.get());
-  } else {
-    machine.SetHost(&shown);
+    piloted = std::make_unique<AutopilotHost>(*shown, *pilot);
+    shown = piloted.get();
   }
+  RunHost runHost(*shown, machine, record);
+  machine.SetHost(&runHost);
   machine.RecordInput(options.record.has_value());
   for (const platform::InputEvent& e : script.events) machine.QueueInput(e);
 
   hosts::ProgramResult result = hosts::RunProgram(machine, game);
+  runHost.Record();
   int code = result.code;
   if (result.timedOut) {
     err << "rotorflug: stopped at the time limit of "
@@ -202,13 +200,9 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
       machine.ConsoleOutput().find(kLevelFileDidNotOpen) != std::string::npos) {
     err << "rotorflug: " << MissingLevelsLine(place) << '\n';
   }
-  if (record.is_open()) {
-    record << hosts::FormatScript(machine.recordedInput());
-    record.close();
-    if (!record) {
-      err << "rotorflug: cannot write " << *options.record << ": " << std::strerror(errno) << '\n';
-      lost = true;
-    }
+  if (!record.Close(error)) {
+    err << "rotorflug: " << error << '\n';
+    lost = true;
   }
   if (window) {
     window->Finish(machine);

@@ -1,6 +1,11 @@
 #include "script_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "hosts/common/console.h"
 #include "hosts/common/pc_keys.h"
@@ -45,41 +50,89 @@ std::string FormatScriptTime(platform::Nanos t) {
   return FormatDecimal(t, platform::kMillisecond) + "ms";
 }
 
-std::string FormatScript(const std::vector<platform::InputEvent>& events) {
-  std::string out = "# Rotorflug input, as the PC received it\n";
+std::string FormatScriptHeader() {
+  return "# Rotorflug input, as the PC received it\n";
+}
+
+std::string FormatScriptLine(const platform::InputEvent& e) {
   char buf[96];
-  for (const platform::InputEvent& e : events) {
-    std::string line = FormatScriptTime(e.time) + " ";
-    switch (e.kind) {
-      case platform::InputKind::kKey: {
-        std::string k = KeyText(e.character, e.scan);
-        if (k.empty()) {
-          std::snprintf(buf, sizeof buf, "# %s: a key with character %02Xh and scan code %02Xh\n",
-                        FormatScriptTime(e.time).c_str(), e.character, e.scan);
-          out += buf;
-          continue;
-        }
-        line += "key " + k;
-        break;
+  std::string line = FormatScriptTime(e.time) + " ";
+  switch (e.kind) {
+    case platform::InputKind::kKey: {
+      std::string k = KeyText(e.character, e.scan);
+      if (k.empty()) {
+        std::snprintf(buf, sizeof buf, "# %s: a key with character %02Xh and scan code %02Xh\n",
+                      FormatScriptTime(e.time).c_str(), e.character, e.scan);
+        return buf;
       }
-      case platform::InputKind::kMouseMove:
-        line += "mouse-move " + std::to_string(e.dx) + " " + std::to_string(e.dy);
-        break;
-      case platform::InputKind::kMouseButton:
-        line +=
-            std::string(e.down ? "mouse-down " : "mouse-up ") + (e.button == 0 ? "left" : "right");
-        break;
-      case platform::InputKind::kJoyAxis:
-        std::snprintf(buf, sizeof buf, "joy-axis %.17g", e.axis);
-        line += buf;
-        break;
-      case platform::InputKind::kJoyButton:
-        line += std::string(e.down ? "joy-down " : "joy-up ") + std::to_string(e.button);
-        break;
+      line += "key " + k;
+      break;
     }
-    out += line + "\n";
+    case platform::InputKind::kMouseMove:
+      line += "mouse-move " + std::to_string(e.dx) + " " + std::to_string(e.dy);
+      break;
+    case platform::InputKind::kMouseButton:
+      line +=
+          std::string(e.down ? "mouse-down " : "mouse-up ") + (e.button == 0 ? "left" : "right");
+      break;
+    case platform::InputKind::kJoyAxis:
+      std::snprintf(buf, sizeof buf, "joy-axis %.17g", e.axis);
+      line += buf;
+      break;
+    case platform::InputKind::kJoyButton:
+      line += std::string(e.down ? "joy-down " : "joy-up ") + std::to_string(e.button);
+      break;
   }
+  return line + "\n";
+}
+
+std::string FormatScript(const std::vector<platform::InputEvent>& events) {
+  std::string out = FormatScriptHeader();
+  for (const platform::InputEvent& e : events) out += FormatScriptLine(e);
   return out;
+}
+
+ScriptRecorder::~ScriptRecorder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ScriptRecorder::Open(const std::string& path, std::string& error) {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  path_ = path;
+  Put(FormatScriptHeader());
+  return true;
+}
+
+void ScriptRecorder::CatchUp(const std::vector<platform::InputEvent>& events) {
+  for (; written_ < events.size(); ++written_) Put(FormatScriptLine(events[written_]));
+}
+
+// One line in one write: the file never ends inside a line the kernel has.
+void ScriptRecorder::Put(const std::string& line) {
+  if (fd_ < 0 || errno_ != 0) return;
+  std::size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      errno_ = n < 0 ? errno : EIO;
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+bool ScriptRecorder::Close(std::string& error) {
+  if (fd_ < 0) return true;
+  if (::close(fd_) != 0 && errno_ == 0) errno_ = errno;
+  fd_ = -1;
+  if (errno_ == 0) return true;
+  error = "cannot write " + path_ + ": " + std::strerror(errno_);
+  return false;
 }
 
 }  // namespace hosts

@@ -11,6 +11,37 @@ namespace hosts {
 
 // One line per event; an event no script line can express becomes a comment.
 std::string FormatScript(const std::vector<platform::InputEvent>& events);
+// The script's first line, and the line of one event (with its line end).
+std::string FormatScriptHeader();
+std::string FormatScriptLine(const platform::InputEvent& event);
+
+// A recording written as the game goes: the first line when it opens, then
+// each event as a whole line the moment it is caught up with, straight to the
+// file. Whatever ends the program, the file is a script of every input
+// written until then.
+class ScriptRecorder {
+ public:
+  ScriptRecorder() = default;
+  ScriptRecorder(const ScriptRecorder&) = delete;
+  ScriptRecorder& operator=(const ScriptRecorder&) = delete;
+  ~ScriptRecorder();
+
+  // Creates the file; false with `error` when it cannot be.
+  bool Open(const std::string& path, std::string& error);
+  bool isOpen() const { return fd_ >= 0; }
+  // Writes the events of `events` (all the input so far, in order) not written yet.
+  void CatchUp(const std::vector<platform::InputEvent>& events);
+  // Closes the file. False with `error` when any write failed.
+  bool Close(std::string& error);
+
+ private:
+  void Put(const std::string& line);
+
+  int fd_ = -1;
+  std::string path_;
+  std::size_t written_ = 0;
+  int errno_ = 0;  // why the first write failed
+};
 
 // A virtual time as the script writes it: milliseconds with up to six decimals.
 std::string FormatScriptTime(platform::Nanos t);

@@ -62,10 +62,12 @@ void HeadlessHost::OnConsoleOutput(std::string_view cp437) {
   console_.flush();
 }
 
+// Each line goes to the file whole as it comes: a program ended from outside
+// leaves a trace of whole lines.
 void HeadlessHost::OnTrace(std::string_view line) {
   if (!trace_ || traceFailed_) return;
   if (std::fwrite(line.data(), 1, line.size(), trace_) != line.size() ||
-      std::fputc('\n', trace_) == EOF) {
+      std::fputc('\n', trace_) == EOF || std::fflush(trace_) != 0) {
     traceFailed_ = true;
     WriteFailed("cannot write " + tracePath_ + ": " + std::strerror(errno));
   }

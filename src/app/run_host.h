@@ -1,0 +1,53 @@
+// Stands between the machine and the host of a run (window, headless or
+// autopilot): the recording gets every input the PC has received before
+// anything else happens, so that whatever ends the program, the file replays
+// the game up to its trace's last line.
+#pragma once
+
+#include "hosts/common/script_writer.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+
+namespace app {
+
+class RunHost final : public platform::Host {
+ public:
+  // `record` is written when open.
+  RunHost(platform::Host& inner, platform::Machine& machine, hosts::ScriptRecorder& record)
+      : inner_(inner), machine_(machine), record_(record) {}
+
+  void OnRetrace(platform::Machine& machine, platform::Nanos time) override {
+    Record();
+    inner_.OnRetrace(machine, time);
+    Record();
+  }
+  platform::Nanos Idle(platform::Machine& machine, platform::Nanos until) override {
+    Record();
+    platform::Nanos go = inner_.Idle(machine, until);
+    Record();
+    return go;
+  }
+  void OnVideoModeChange(platform::Machine& machine, bool graphics) override {
+    inner_.OnVideoModeChange(machine, graphics);
+  }
+  void OnConsoleOutput(std::string_view cp437) override {
+    Record();
+    inner_.OnConsoleOutput(cp437);
+  }
+  void OnTrace(std::string_view line) override {
+    Record();
+    inner_.OnTrace(line);
+  }
+
+  // The input received since the last turn.
+  void Record() {
+    if (record_.isOpen()) record_.CatchUp(machine_.recordedInput());
+  }
+
+ private:
+  platform::Host& inner_;
+  platform::Machine& machine_;
+  hosts::ScriptRecorder& record_;
+};
+
+}  // namespace app

@@ -1,0 +1,80 @@
+// A run ended from outside, part way through a game: the trace is whole
+// lines and the recording replays the game up to the trace's last line.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "scenario_support.h"
+
+namespace scenarios {
+namespace {
+
+// The game given up in its first level; the menu then waits for a key
+// longer than the test runs.
+const std::string kToTheMenu = MouseStart(false) + "5000 key Esc\n";
+
+// Waits for the trace to show the menu (a generous bound only catches a hang).
+bool WaitForMenu(const fs::path& trace) {
+  for (int i = 0; i < 3000; ++i) {
+    if (ReadBytes(trace).find("\"name\":\"menu\"") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+struct Stopped {
+  Scenario scenario;
+  fs::path record;
+  ChildResult result;
+};
+
+// Runs kToTheMenu with a recording and sends `signal` once the menu is there.
+Stopped RunAndSignal(const std::string& name, int signal) {
+  Stopped s{Scenario{DataDir(name)}, {}, {}};
+  s.scenario.script = kToTheMenu;
+  s.scenario.maxTime = 999999;
+  s.record = s.scenario.dir.parent_path() / (name + ".rec");
+  s.scenario.extra = {"--record", s.record.string()};
+  Child child = Spawn(s.scenario.Args());
+  EXPECT_GT(child.pid, 0);
+  if (child.pid <= 0) return s;
+  bool shown = WaitForMenu(s.scenario.TracePath());
+  EXPECT_TRUE(shown) << "the menu never came";
+  kill(child.pid, shown ? signal : SIGKILL);
+  s.result = Finish(child);
+  return s;
+}
+
+// The recording replayed, headless, to the end of the time limit.
+std::vector<TraceLine> Replay(const Stopped& s) {
+  fs::path trace = s.record.string() + ".trace";
+  ChildResult r = RunChild({"--headless", "--data-dir", s.scenario.dir.string(), "--script",
+                            s.record.string(), "--trace", trace.string(), "--max-time", "10"});
+  EXPECT_EQ(r.code, 124) << r.err;
+  return ReadTrace(trace);
+}
+
+// Every line of `trace` up to `count` is the replay's line.
+void ExpectReplayed(const std::vector<TraceLine>& trace, std::size_t count,
+                    const std::vector<TraceLine>& replay) {
+  ASSERT_GE(replay.size(), count);
+  for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(trace[i].raw, replay[i].raw) << i;
+}
+
+// Killed outright: the trace's whole lines and the recording are what the
+// game had done, and the recording plays it again.
+TEST(KilledRun, TheRecordingReplaysTheTraceUpToTheKill) {
+  Stopped s = RunAndSignal("killed", SIGKILL);
+  EXPECT_EQ(s.result.signal, SIGKILL);
+  std::vector<TraceLine> trace = s.scenario.Trace();
+  ASSERT_FALSE(trace.empty());
+  std::string text = ReadBytes(s.scenario.TracePath());
+  // A last line without its end may have been cut.
+  std::size_t whole = text.back() == '\n' ? trace.size() : trace.size() - 1;
+  ASSERT_NE(FirstScreen(trace, "menu"), nullptr);
+  ExpectReplayed(trace, whole, Replay(s));
+}
+
+}  // namespace
+}  // namespace scenarios
