@@ -5,19 +5,24 @@
 //   rotorflug-level check FILE             checks a .txt or .lev level and lets the
 //                                          autopilot fly it in the real game
 //
-// Faults in the input are reported as one line "FILE:LINE: what is wrong" and
-// exit code 2; `check` exits with 1 when the autopilot could not win the level.
+// Faults in the input, and files that cannot be read or written, are reported
+// as one line "FILE:LINE: what is wrong" or "FILE: reason" and exit code 2;
+// `check` exits with 1 when the autopilot could not win the level.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "autopilot/game_run.h"
 #include "autopilot/level_text.h"
+#include "hosts/common/script.h"
 
 namespace {
 
@@ -31,31 +36,43 @@ int Usage() {
   return kBadInput;
 }
 
+// One line on stderr: the file, then what is wrong.
+int Fail(const std::string& path, const std::string& what) {
+  std::cerr << path << ": " << what << "\n";
+  return kBadInput;
+}
+
 bool WriteFile(const std::string& path, const std::string& bytes, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    error = path + ": cannot be written";
-    return false;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  bool written = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  int err = errno;
+  if (f != nullptr && std::fclose(f) != 0 && written) {
+    written = false;
+    err = errno;
   }
-  return true;
+  if (!written) error = path + ": cannot be written: " + std::strerror(err);
+  return written;
 }
 
 // build takes the text form whatever the file is called, show the game's form.
 std::optional<autopilot::Level> Read(const std::string& path, bool text) {
-  std::string error;
-  std::optional<autopilot::Level> level;
-  std::ifstream in(path, std::ios::binary);
-  if (std::filesystem::is_directory(path)) {
-    error = path + ": is a directory";
-  } else if (!in) {
-    error = path + ": cannot be opened";
-  } else {
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    level = text ? autopilot::ParseLevelText(content, path, error)
-                 : autopilot::ParseLevelBytes(content, path, error);
+  std::string content, reason;
+  switch (hosts::ReadFileWithLimit(path, hosts::kInputFileLimit, content, reason)) {
+    case hosts::FileRead::kRead:
+      break;
+    case hosts::FileRead::kCannotOpen:
+      Fail(path, "cannot be opened: " + reason);
+      return {};
+    case hosts::FileRead::kCannotRead:
+      Fail(path, "cannot be read: " + reason);
+      return {};
+    case hosts::FileRead::kTooLarge:
+      Fail(path, "is " + reason);
+      return {};
   }
+  std::string error;
+  std::optional<autopilot::Level> level = text ? autopilot::ParseLevelText(content, path, error)
+                                               : autopilot::ParseLevelBytes(content, path, error);
   if (!level) std::cerr << error << "\n";
   return level;
 }
@@ -78,27 +95,27 @@ int Show(const std::string& in) {
   return 0;
 }
 
+// The directory for scratch files, as mkdtemp(3) users take it.
+std::string TempDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
 int Check(const std::string& in) {
-  std::string error;
-  if (std::filesystem::is_directory(in)) {
-    std::cerr << in << ": is a directory\n";
-    return kBadInput;
-  }
-  auto level = autopilot::ReadLevelFile(in, error);
-  if (!level) {
-    std::cerr << error << "\n";
-    return kBadInput;
-  }
+  bool text = in.size() >= 4 && in.compare(in.size() - 4, 4, ".txt") == 0;
+  auto level = Read(in, text);
+  if (!level) return kBadInput;
   int targets = 0;
   for (const autopilot::LevelRow& row : level->rows)
     for (std::uint8_t c : row) targets += c == 2 || c == 3;
 
   // The game wants all six files: each of them is this level.
-  std::string dir = (std::filesystem::temp_directory_path() / "rotorflug-check-XXXXXX").string();
+  std::string dir = TempDir() + "/rotorflug-check-XXXXXX";
   if (::mkdtemp(dir.data()) == nullptr) {
-    std::cerr << dir << ": cannot be created\n";
-    return kBadInput;
+    return Fail(TempDir(), std::string("no directory for the check can be made in it: ") +
+                               std::strerror(errno));
   }
+  std::string error;
   std::string bytes = autopilot::LevelBytes(*level);
   bool written = true;
   for (int n = 1; n <= 6 && written; ++n)
@@ -119,7 +136,6 @@ int Check(const std::string& in) {
 
   std::cout << in << ": " << level->rows.size() << " rows, " << targets << " targets\n";
   if (run.levels.empty()) {
-
     std::cout << in << ": the game never reached the level" << (run.timedOut ? " (time limit)" : "")
               << "\n";
     if (!run.console.empty()) std::cout << run.console;
@@ -147,8 +163,20 @@ int Check(const std::string& in) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   std::string command = argv[1];
-  if (command == "build" && argc == 4) return Build(argv[2], argv[3]);
-  if (command == "show" && argc == 3) return Show(argv[2]);
-  if (command == "check" && argc == 3) return Check(argv[2]);
+  // Every fault is meant to be reported where it happens; this is the last
+  // line of defence, so that even an unforeseen one is one line and exit 2.
+  try {
+    if (command == "build" && argc == 4) return Build(argv[2], argv[3]);
+    if (command == "show" && argc == 3) return Show(argv[2]);
+    if (command == "check" && argc == 3) return Check(argv[2]);
+  } catch (const std::filesystem::filesystem_error& e) {
+    return Fail(e.path1().empty() ? argv[2] : e.path1().string(), e.code().message());
+  } catch (const std::bad_alloc&) {
+    return Fail(argv[2], "not enough memory");
+  } catch (const std::exception& e) {
+    return Fail(argv[2], e.what());
+  } catch (...) {
+    return Fail(argv[2], "failed");
+  }
   return Usage();
 }

@@ -1,12 +1,17 @@
 // rotorflug-level as a level author meets it: the faults it names and the
 // round trip from the text form through the game's file and back.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +19,8 @@
 #include <vector>
 
 #include "autopilot/level_text.h"
+#include "hosts/common/printable.h"
+#include "hosts/common/script.h"
 
 namespace {
 
@@ -34,6 +41,13 @@ std::string ReadAll(const fs::path& p) {
   return s.str();
 }
 
+// How the tool's process differs from the test's.
+struct Child {
+  std::vector<std::pair<std::string, std::string>> env;  // variables set for it
+  bool unprivileged = false;   // as nobody when the tests run as root, who may open anything
+  bool boundedMemory = false;  // a runaway read ends in bad_alloc, not in the machine's swap
+};
+
 class LevelToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,7 +66,7 @@ class LevelToolTest : public ::testing::Test {
   }
 
   // Runs the tool with `args` as they are, without a shell (paths may hold spaces).
-  ToolRun Tool(const std::vector<std::string>& args) {
+  ToolRun Tool(const std::vector<std::string>& args, const Child& child = {}) {
     fs::path out = dir_ / "stdout", err = dir_ / "stderr";
     std::vector<std::string> storage = {tool_.string()};
     storage.insert(storage.end(), args.begin(), args.end());
@@ -64,6 +78,17 @@ class LevelToolTest : public ::testing::Test {
       int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
+      for (const auto& [name, value] : child.env) ::setenv(name.c_str(), value.c_str(), 1);
+      if (child.unprivileged && ::geteuid() == 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        ::_exit(125);
+      }
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+      if (child.boundedMemory) {
+        rlimit limit{rlim_t{1} << 31, rlim_t{1} << 31};
+        ::setrlimit(RLIMIT_AS, &limit);
+      }
+#endif
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
@@ -126,6 +151,125 @@ TEST_F(LevelToolTest, BadInputIsOneLineNamingFileAndLineWithExitCode2) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "out.lev"));
   }
+}
+
+// What the file system refuses is one line naming the file and the system's
+// reason, exit code 2, never an abort.
+TEST_F(LevelToolTest, FilesTheSystemRefusesAreOneLineWithTheReason) {
+  fs::path good = Write("good.txt", Rows(15));
+  fs::path out = dir_ / "out.lev";
+  fs::path loop = dir_ / "loop.txt";
+  fs::create_symlink(loop.filename(), loop);
+  fs::path deep = dir_;
+  while (deep.string().size() <= 4200) deep /= "deep";
+  deep /= "level.txt";
+  fs::path locked = dir_ / "locked";
+  fs::create_directory(locked);
+  Write("locked/level.txt", Rows(15));
+  fs::permissions(dir_, fs::perms::all);
+  fs::permissions(locked, fs::perms::none);
+  fs::path nowhere = dir_ / "nowhere";
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    fs::path file;  // named in the message
+    std::string reason;
+    Child child;
+  };
+  auto opened = [](int e) { return std::string("cannot be opened: ") + std::strerror(e); };
+  auto written = [](int e) { return std::string("cannot be written: ") + std::strerror(e); };
+  const std::string noScratch = "no directory for the check can be made in it: ";
+  const Case cases[] = {
+      {"show of a symlink loop", {"show", loop}, loop, opened(ELOOP), {}},
+      {"build of a symlink loop", {"build", loop, out}, loop, opened(ELOOP), {}},
+      {"check of a symlink loop", {"check", loop}, loop, opened(ELOOP), {}},
+      {"build onto a symlink loop", {"build", good, loop}, loop, written(ELOOP), {}},
+      {"show of a path over 4096", {"show", deep}, deep, opened(ENAMETOOLONG), {}},
+      {"check of a path over 4096", {"check", deep}, deep, opened(ENAMETOOLONG), {}},
+      {"build onto a path over 4096", {"build", good, deep}, deep, written(ENAMETOOLONG), {}},
+      {"show of a directory",
+       {"show", dir_},
+       dir_,
+       std::string("cannot be read: ") + std::strerror(EISDIR),
+       {}},
+      {"show behind a closed directory",
+       {"show", locked / "level.txt"},
+       locked / "level.txt",
+       opened(EACCES),
+       {{}, true}},
+      {"check behind a closed directory",
+       {"check", locked / "level.txt"},
+       locked / "level.txt",
+       opened(EACCES),
+       {{}, true}},
+      {"build into a closed directory",
+       {"build", good, locked / "out.lev"},
+       locked / "out.lev",
+       written(EACCES),
+       {{}, true}},
+      {"check with TMPDIR nowhere",
+       {"check", good},
+       nowhere,
+       noScratch + std::strerror(ENOENT),
+       {{{"TMPDIR", nowhere.string()}}}},
+      {"check with TMPDIR a file",
+       {"check", good},
+       good,
+       noScratch + std::strerror(ENOTDIR),
+       {{{"TMPDIR", good.string()}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToolRun r = Tool(c.args, c.child);
+    if (r.code == 125) GTEST_SKIP() << "cannot run the tool as nobody";
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, hosts::Printable(c.file.string()) + ": " + c.reason + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(out));
+  }
+  fs::permissions(locked, fs::perms::owner_all);
+}
+
+// Level files are read whole, but never more than 64 MiB of them.
+TEST_F(LevelToolTest, InputOverTheLimitIsRefusedUnread) {
+  if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+  // Sparse files: their size costs no disk.
+  auto sized = [&](const std::string& name, const std::string& start, std::uintmax_t size) {
+    fs::path p = Write(name, start);
+    fs::resize_file(p, size);
+    return p;
+  };
+  const std::uintmax_t limit = hosts::kInputFileLimit;
+  fs::path overText = sized("over.txt", Rows(15), limit + 1);
+  fs::path overLev = sized("over.lev", "", limit + 1);
+  fs::path out = dir_ / "out.lev";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    fs::path file;
+  };
+  const Case cases[] = {
+      {"build of /dev/zero", {"build", "/dev/zero", out}, "/dev/zero"},
+      {"show of /dev/zero", {"show", "/dev/zero"}, "/dev/zero"},
+      {"check of /dev/zero", {"check", "/dev/zero"}, "/dev/zero"},
+      {"build of a text a byte too long", {"build", overText, out}, overText},
+      {"check of a text a byte too long", {"check", overText}, overText},
+      {"show of a level file a byte too long", {"show", overLev}, overLev},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToolRun r = Tool(c.args, {{}, false, true});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, hosts::Printable(c.file.string()) + ": is larger than 64 MiB\n");
+    EXPECT_FALSE(fs::exists(out));
+  }
+
+  // At the limit a file is still read: a level whose last comment runs on.
+  fs::path atLimit = sized("at-limit.txt", Rows(15) + ";", limit);
+  ToolRun r = Tool({"build", atLimit.string(), out.string()}, {{}, false, true});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(fs::exists(out) ? fs::file_size(out) : 0u, 15u * 16u);
 }
 
 TEST_F(LevelToolTest, EveryShippedLevelSurvivesTextToLevToText) {
