@@ -22,6 +22,7 @@
 
 #include "autopilot/game_run.h"
 #include "autopilot/level_text.h"
+#include "hosts/common/printable.h"
 #include "hosts/common/script.h"
 
 namespace {
@@ -36,9 +37,9 @@ int Usage() {
   return kBadInput;
 }
 
-// One line on stderr: the file, then what is wrong.
+// One line on stderr: the file as Printable shows it, then what is wrong.
 int Fail(const std::string& path, const std::string& what) {
-  std::cerr << path << ": " << what << "\n";
+  std::cerr << hosts::Printable(path) << ": " << what << "\n";
   return kBadInput;
 }
 
@@ -50,7 +51,7 @@ bool WriteFile(const std::string& path, const std::string& bytes, std::string& e
     written = false;
     err = errno;
   }
-  if (!written) error = path + ": cannot be written: " + std::strerror(err);
+  if (!written) error = hosts::Printable(path) + ": cannot be written: " + std::strerror(err);
   return written;
 }
 
@@ -71,8 +72,9 @@ std::optional<autopilot::Level> Read(const std::string& path, bool text) {
       return {};
   }
   std::string error;
-  std::optional<autopilot::Level> level = text ? autopilot::ParseLevelText(content, path, error)
-                                               : autopilot::ParseLevelBytes(content, path, error);
+  std::string name = hosts::Printable(path);
+  std::optional<autopilot::Level> level = text ? autopilot::ParseLevelText(content, name, error)
+                                               : autopilot::ParseLevelBytes(content, name, error);
   if (!level) std::cerr << error << "\n";
   return level;
 }
@@ -134,26 +136,27 @@ int Check(const std::string& in) {
     return kBadInput;
   }
 
-  std::cout << in << ": " << level->rows.size() << " rows, " << targets << " targets\n";
+  const std::string shown = hosts::Printable(in);
+  std::cout << shown << ": " << level->rows.size() << " rows, " << targets << " targets\n";
   if (run.levels.empty()) {
-    std::cout << in << ": the game never reached the level" << (run.timedOut ? " (time limit)" : "")
-              << "\n";
+    std::cout << shown << ": the game never reached the level"
+              << (run.timedOut ? " (time limit)" : "") << "\n";
     if (!run.console.empty()) std::cout << run.console;
     return kNotWon;
   }
   const autopilot::LevelReport& r = run.levels.front();
   bool won = r.completed && !r.crashed;
-  std::cout << in << ": " << (won ? "won, no life lost" : "lost: the helicopter crashed") << " ("
+  std::cout << shown << ": " << (won ? "won, no life lost" : "lost: the helicopter crashed") << " ("
             << r.frames << " frames)\n";
   if (!r.planFound)
-    std::cout << in << ": no way to the end found; the helicopter cannot get past row "
+    std::cout << shown << ": no way to the end found; the helicopter cannot get past row "
               << r.stuckAtRow << "\n";
-  std::cout << in << ": narrowest passage " << r.narrowestPassage << " px, least room "
+  std::cout << shown << ": narrowest passage " << r.narrowestPassage << " px, least room "
             << r.leastRoom << " px to a side\n";
-  std::cout << in << ": targets that had to be shot " << r.targetsRequired << ", destroyed "
+  std::cout << shown << ": targets that had to be shot " << r.targetsRequired << ", destroyed "
             << r.targetsDestroyed << ", shots " << r.shots << "\n";
   if (r.replans > 0 || r.steerMisses > 0)
-    std::cout << in << ": " << r.replans << " replans, " << r.steerMisses
+    std::cout << shown << ": " << r.replans << " replans, " << r.steerMisses
               << " frames steered other than asked\n";
   return won ? 0 : kNotWon;
 }
@@ -174,7 +177,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     return Fail(argv[2], "not enough memory");
   } catch (const std::exception& e) {
-    return Fail(argv[2], e.what());
+    return Fail(argv[2], hosts::Printable(e.what()));
   } catch (...) {
     return Fail(argv[2], "failed");
   }

@@ -272,6 +272,37 @@ TEST_F(LevelToolTest, InputOverTheLimitIsRefusedUnread) {
   EXPECT_EQ(fs::exists(out) ? fs::file_size(out) : 0u, 15u * 16u);
 }
 
+// A file name is outside text too: a newline or an escape sequence in it is
+// shown escaped, and the message stays one plain line.
+TEST_F(LevelToolTest, OddFileNamesGiveOnePlainLine) {
+  const std::string name = "bad\n\x1B[2Jname\r.txt";
+  fs::path bad = Write(name, Rows(5) + "#......x.......#\n" + Rows(10));
+  fs::path good = Write("good.txt", Rows(15));
+  fs::path missing = dir_ / ("gone\x1B]0;x\x07\n.lev");
+  const struct {
+    std::vector<std::string> args;
+    std::string start;
+  } cases[] = {
+      {{"build", bad, (dir_ / "out.lev").string()},
+       hosts::Printable(bad.string()) + ":6: column 8:"},
+      {{"show", missing}, hosts::Printable(missing.string()) + ": cannot be opened: "},
+      {{"build", good, missing / "out.lev"},
+       hosts::Printable((missing / "out.lev").string()) + ": cannot be written: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    ToolRun r = Tool(c.args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err.rfind(c.start, 0), 0u) << r.err;
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.back(), '\n');
+    for (std::size_t i = 0; i + 1 < r.err.size(); ++i) {
+      auto b = static_cast<unsigned char>(r.err[i]);
+      EXPECT_TRUE(b >= 0x20 && b != 0x7F) << "byte " << i << " of " << r.err;
+    }
+  }
+}
+
 TEST_F(LevelToolTest, EveryShippedLevelSurvivesTextToLevToText) {
   for (int n = 1; n <= 6; ++n) {
     SCOPED_TRACE(n);
