@@ -1,7 +1,9 @@
 // Rotorflug: the game on the emulated PC, with the host the command line asks for.
 #include "app/run.h"
 #include "core/game_state.h"
+#include "hosts/common/run_program.h"
 
 int main(int argc, char** argv) {
+  hosts::CatchStopSignals();
   return app::RunRotorflug(argc, argv, [] { RunGame(); });
 }

@@ -192,7 +192,8 @@ std::string HelpText() {
          "\n"
          "Exit status: the game's own; 2 for a bad command line or script; 124 when\n"
          "the time limit is reached; 1 when the game ends well but a trace, WAV,\n"
-         "recording or screenshot could not be written.\n";
+         "recording or screenshot could not be written; 128 + N when signal N\n"
+         "(SIGTERM, SIGINT, SIGHUP) ended the run (its files are finished first).\n";
 }
 
 std::string VersionText() {

@@ -220,6 +220,7 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     }
   }
   err.flush();
+  if (hosts::StopSignal() != 0) return hosts::ExitCodeOfSignal(hosts::StopSignal());
   if (lost && code == 0) return kExitOutputLost;
   return code;
 }

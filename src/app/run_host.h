@@ -1,9 +1,11 @@
 // Stands between the machine and the host of a run (window, headless or
 // autopilot): the recording gets every input the PC has received before
 // anything else happens, so that whatever ends the program, the file replays
-// the game up to its trace's last line.
+// the game up to its trace's last line; and a stop signal asks the machine to
+// quit at the next retrace or wait.
 #pragma once
 
+#include "hosts/common/run_program.h"
 #include "hosts/common/script_writer.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -17,14 +19,14 @@ class RunHost final : public platform::Host {
       : inner_(inner), machine_(machine), record_(record) {}
 
   void OnRetrace(platform::Machine& machine, platform::Nanos time) override {
-    Record();
+    Turn();
     inner_.OnRetrace(machine, time);
-    Record();
+    Turn();
   }
   platform::Nanos Idle(platform::Machine& machine, platform::Nanos until) override {
-    Record();
+    Turn();
     platform::Nanos go = inner_.Idle(machine, until);
-    Record();
+    Turn();
     return go;
   }
   void OnVideoModeChange(platform::Machine& machine, bool graphics) override {
@@ -45,6 +47,11 @@ class RunHost final : public platform::Host {
   }
 
  private:
+  void Turn() {
+    Record();
+    if (hosts::StopSignal() != 0) machine_.RequestQuit();
+  }
+
   platform::Host& inner_;
   platform::Machine& machine_;
   hosts::ScriptRecorder& record_;

@@ -1,5 +1,7 @@
-// A run ended from outside, part way through a game: the trace is whole
-// lines and the recording replays the game up to the trace's last line.
+// A run ended from outside, part way through a game: by a stop signal
+// (SIGTERM, SIGINT, SIGHUP), which ends it as closing the window does, or by
+// SIGKILL. Either way the trace is whole lines and the recording replays the
+// game up to the trace's last line.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -61,6 +63,45 @@ void ExpectReplayed(const std::vector<TraceLine>& trace, std::size_t count,
   ASSERT_GE(replay.size(), count);
   for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(trace[i].raw, replay[i].raw) << i;
 }
+
+struct StopCase {
+  const char* name;
+  int signal;
+};
+
+class StopSignalTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopSignalTest, EndsTheRunCleanlyWithTheSignalsCode) {
+  const StopCase& p = GetParam();
+  Stopped s = RunAndSignal(std::string("signal_") + p.name, p.signal);
+  EXPECT_EQ(s.result.signal, 0) << "ended by the signal itself";
+  EXPECT_EQ(s.result.code, 128 + p.signal) << s.result.err;
+  EXPECT_EQ(s.result.err, "");
+
+  std::string text = ReadBytes(s.scenario.TracePath());
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  std::vector<TraceLine> trace = s.scenario.Trace();
+  for (const TraceLine& l : trace) {
+    ASSERT_TRUE(l.raw.size() >= 2 && l.raw.front() == '{' && l.raw.back() == '}') << l.raw;
+  }
+  ASSERT_TRUE(trace.back().Is("exit")) << trace.back().raw;
+  EXPECT_EQ(trace.back().Int("code"), 128 + p.signal);
+  EXPECT_EQ(Screens(trace).back(), "menu");
+
+  ExpectReplayed(trace, trace.size() - 1, Replay(s));
+  // The table is written whole or not at all: no temporary file stays.
+  EXPECT_EQ(FilesIn(s.scenario.dir),
+            std::vector<std::string>(
+                {"l.dat", "lev1.lev", "lev2.lev", "lev3.lev", "lev4.lev", "lev5.lev", "lev6.lev"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
+                         ::testing::Values(StopCase{"term", SIGTERM}, StopCase{"int", SIGINT},
+                                           StopCase{"hup", SIGHUP}),
+                         [](const ::testing::TestParamInfo<StopCase>& c) {
+                           return std::string(c.param.name);
+                         });
 
 // Killed outright: the trace's whole lines and the recording are what the
 // game had done, and the recording plays it again.

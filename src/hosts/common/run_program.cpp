@@ -1,10 +1,35 @@
 #include "run_program.h"
 
+#include <signal.h>
+
+#include <csignal>
 #include <string>
 
 #include "platform/pc.h"
 
 namespace hosts {
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void NoteStopSignal(int signal) {
+  stopSignal = signal;
+}
+
+}  // namespace
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = NoteStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+int StopSignal() {
+  return stopSignal;
+}
 
 ProgramResult RunProgram(platform::Machine& machine, const std::function<void()>& game) {
   ProgramResult result;
@@ -20,6 +45,7 @@ ProgramResult RunProgram(platform::Machine& machine, const std::function<void()>
     pc::Attach(nullptr);
     throw;
   }
+  if (StopSignal() != 0) result.code = ExitCodeOfSignal(StopSignal());
   machine.Trace("\"event\":\"exit\",\"code\":" + std::to_string(result.code));
   pc::Attach(nullptr);
   return result;

@@ -20,7 +20,19 @@ struct ProgramResult {
 };
 
 // Runs `game` on `machine` with the host the machine has. The trace ends
-// with the line {"event":"exit","code":N}.
+// with the line {"event":"exit","code":N}. A run ended by a stop signal ends
+// with 128 + the signal's number.
 ProgramResult RunProgram(platform::Machine& machine, const std::function<void()>& game);
+
+// SIGTERM, SIGINT and SIGHUP end the program as closing its window does: the
+// handler only notes the signal, and the host asks the machine to quit at its
+// next turn (StopSignal), so that every file is finished.
+void CatchStopSignals();
+// The stop signal that arrived, or 0.
+int StopSignal();
+// The exit code of a program ended by `signal`.
+constexpr int ExitCodeOfSignal(int signal) {
+  return 128 + signal;
+}
 
 }  // namespace hosts

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "hosts/common/run_program.h"
 #include "hosts/desktop/x11_errors.h"
 #include "hosts/headless/png_writer.h"
 #include "platform/machine.h"
@@ -257,6 +258,8 @@ void DesktopHost::UpdateAway() {
 }
 
 void DesktopHost::PumpEvents() {
+  // A stop signal ends the program as closing the window does, paused or not.
+  if (hosts::StopSignal() != 0) RequestQuit();
   Nanos at = inputTime();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
