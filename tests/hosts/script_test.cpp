@@ -299,7 +299,7 @@ TEST(LoadScriptTest, FilesOverTheLimitAreRefused) {
     Script s;
     std::string error;
     EXPECT_FALSE(hosts::LoadScript(path, s, error)) << path;
-    EXPECT_EQ(error, "script " + path + " is larger than 64 MiB");
+    EXPECT_EQ(error, "cannot read script " + path + ": it is larger than 64 MiB");
   }
   // At the limit it is still read: a script whose last comment runs on.
   Script s;

@@ -368,17 +368,10 @@ FileRead ReadFileWithLimit(const std::string& path, std::size_t limit, std::stri
 
 bool LoadScript(const std::string& path, Script& script, std::string& error) {
   std::string text, reason;
-  switch (ReadFileWithLimit(path, kInputFileLimit, text, reason)) {
-    case FileRead::kRead:
-      return ParseScript(text, path, script, error);
-    case FileRead::kTooLarge:
-      error = "script " + Printable(path) + " is " + reason;
-      return false;
-    case FileRead::kCannotOpen:
-    case FileRead::kCannotRead:
-      break;
-  }
-  error = "cannot read script " + Printable(path) + ": " + reason;
+  FileRead read = ReadFileWithLimit(path, kInputFileLimit, text, reason);
+  if (read == FileRead::kRead) return ParseScript(text, path, script, error);
+  error = "cannot read script " + Printable(path) + ": " +
+          (read == FileRead::kTooLarge ? "it is " : "") + reason;
   return false;
 }
 

@@ -43,7 +43,8 @@ bool ParseScript(std::string_view text, std::string_view name, Script& script, s
 
 // Reads and parses the script file at `path`. A file that cannot be read gives
 // the error `cannot read script PATH: reason`, one larger than kInputFileLimit
-// `script PATH is larger than 64 MiB`; PATH as Printable shows it.
+// `cannot read script PATH: it is larger than 64 MiB`; PATH as Printable
+// shows it.
 bool LoadScript(const std::string& path, Script& script, std::string& error);
 
 // The most a file from outside (a script, a level) may hold: a whole recorded
