@@ -97,6 +97,20 @@ class LevelToolTest : public ::testing::Test {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
   }
 
+  // Whether the user a Child::unprivileged tool runs as may read `p`: not so
+  // when the test directory lies in one that is private to root.
+  static bool NobodyCanRead(const fs::path& p) {
+    if (::geteuid() != 0) return ::access(p.c_str(), R_OK) == 0;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+      ::_exit(dropped && ::access(p.c_str(), R_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }
+
   fs::path Write(const std::string& name, const std::string& content) {
     fs::path p = dir_ / name;
     std::ofstream(p, std::ios::binary) << content;
@@ -219,8 +233,13 @@ TEST_F(LevelToolTest, FilesTheSystemRefusesAreOneLineWithTheReason) {
        noScratch + std::strerror(ENOTDIR),
        {{{"TMPDIR", good.string()}}}},
   };
+  const bool nobodyReads = NobodyCanRead(good);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.child.unprivileged && !nobodyReads) {
+      std::printf("%s: skipped, the test directory is closed to nobody\n", c.what);
+      continue;
+    }
     ToolRun r = Tool(c.args, c.child);
     if (r.code == 125) GTEST_SKIP() << "cannot run the tool as nobody";
     EXPECT_EQ(r.code, 2);
