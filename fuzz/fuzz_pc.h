@@ -78,6 +78,12 @@ class FreshPc {
 
   platform::Machine& machine() { return *machine_; }
 
+  // The program's level files are read from `dir`, as an installed copy's are;
+  // whatever the program writes still goes to the scratch directory.
+  void ReadLevelsFrom(const std::string& dir) {
+    machine_->files().JoinReadOnlyDirectory(ScratchDir(), dir);
+  }
+
   // Runs `body` as the program runs; ending the program and reaching the
   // time limit are normal outcomes for any input.
   template <typename F>
