@@ -1,7 +1,9 @@
-// Any bytes as a level file: the loader reads them through the DOS file layer,
-// then the level is flown for a few seconds of virtual time with the stick
-// sweeping and the trigger pulled, so that drawing, collisions and shots meet
-// whatever the cells hold.
+// Any bytes as a level file: the level is loaded through the DOS file layer
+// and flown for a second of virtual time with the stick sweeping and the
+// trigger pulled, so that drawing, collisions and shots meet whatever the
+// cells hold. A second is enough for a crash at the start to play out and for
+// a level of 12 rows to be won; deeper rows are the same cells met later,
+// which an input meets sooner by holding them in its first rows.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,43 +21,27 @@ using platform::InputEvent;
 using platform::kMillisecond;
 using platform::kSecond;
 
-constexpr platform::Nanos kFlightTime = 6 * kSecond;
+constexpr platform::Nanos kFlightTime = kSecond;
 
-void LoadOnly(const std::uint8_t* data, std::size_t size) {
-  fuzz::FreshPc pc(kSecond);
-  GameState.level = 1;
-  bool returned = false;
-  pc.Run([&] {
-    LoadLevelFile();
-    returned = true;
-  });
-  FUZZ_CHECK(returned);  // a readable file of any length loads
-  const std::size_t rows = std::min<std::size_t>(size / 16, kMapRows);
-  FUZZ_CHECK(LevelMap.rowCount == rows);
-  for (std::size_t i = 0; i < rows * 16; ++i) FUZZ_CHECK(LevelMap.cells[i] == data[i]);
-  for (std::size_t i = rows * 16; i < LevelMap.cells.size(); ++i)
-    FUZZ_CHECK(LevelMap.cells[i] == 0);
-}
-
-void Fly() {
-  fuzz::FreshPc pc(kFlightTime);
-  platform::Machine& m = pc.machine();
-  SpeakerInit();
-  PrepareGameImages();
-  GameState.level = 1;
-  GameState.lives = 5;
-  GameState.ControlChoice.useJoystick = true;
-  JoystickCalibration = {150, 500, 850};
-  // Full left to full right and back every two seconds; a shot every 150 ms.
-  for (platform::Nanos t = 0; t < kFlightTime; t += 100 * kMillisecond) {
-    const double phase = static_cast<double>(t % (2 * kSecond)) / static_cast<double>(kSecond);
+// The stick from full left to full right and back; a shot every 150 ms.
+void QueueFlightInput(platform::Machine& m) {
+  constexpr platform::Nanos kSweep = kFlightTime / 2;
+  for (platform::Nanos t = 0; t < kFlightTime; t += 50 * kMillisecond) {
+    const double phase = static_cast<double>(t % (2 * kSweep)) / static_cast<double>(kSweep);
     m.QueueInput(InputEvent::JoyAxis(t, phase <= 1.0 ? 2.0 * phase - 1.0 : 3.0 - 2.0 * phase));
   }
   for (platform::Nanos t = 50 * kMillisecond; t < kFlightTime; t += 150 * kMillisecond) {
     m.QueueInput(InputEvent::JoyButton(t, 1, true));
     m.QueueInput(InputEvent::JoyButton(t + 70 * kMillisecond, 1, false));
   }
-  pc.Run([] { PlayLevel(); });
+}
+
+// A cell as loaded, or as shots left it: a target shot once is damaged, a
+// damaged one shot is gone.
+bool LoadedOrShot(std::uint8_t loaded, std::uint8_t now) {
+  if (now == loaded) return true;
+  if (loaded == kIntactTarget) return now == kDamagedTarget || now == kEmpty;
+  return loaded == kDamagedTarget && now == kEmpty;
 }
 
 }  // namespace
@@ -63,7 +49,21 @@ void Fly() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::ClearScratchDir();
   fuzz::WriteFile("lev1.lev", data, size);
-  LoadOnly(data, size);
-  Fly();
+  fuzz::FreshPc pc(kFlightTime);
+  SpeakerInit();
+  PrepareGameImages();
+  GameState.level = 1;
+  GameState.lives = 5;
+  GameState.ControlChoice.useJoystick = true;
+  JoystickCalibration = {150, 500, 850};
+  QueueFlightInput(pc.machine());
+  pc.Run([] { PlayLevel(); });
+
+  // A readable file of any length loads: as many whole rows as it holds, up to 200.
+  const std::size_t rows = std::min<std::size_t>(size / 16, kMapRows);
+  FUZZ_CHECK(LevelMap.rowCount == rows);
+  for (std::size_t i = 0; i < rows * 16; ++i) FUZZ_CHECK(LoadedOrShot(data[i], LevelMap.cells[i]));
+  for (std::size_t i = rows * 16; i < LevelMap.cells.size(); ++i)
+    FUZZ_CHECK(LevelMap.cells[i] == 0);
   return 0;
 }
