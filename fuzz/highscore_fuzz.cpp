@@ -19,7 +19,7 @@ using platform::kMillisecond;
 using platform::kSecond;
 
 // Enough for the screen and the typed name, with room to spare.
-constexpr platform::Nanos kMaxTime = 30 * kSecond;
+constexpr platform::Nanos kMaxTime = 5 * kSecond;
 
 std::vector<std::uint8_t> Encoded(const HighScoreTableRecord& table) {
   std::vector<std::uint8_t> bytes;
@@ -44,11 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A lost game whose score may or may not make the table, depending on the file.
   GameState.lives = 0;
   GameState.score = 2000;
+  // Typed once the screen waits for the name (it does after some 30 ms,
+  // whatever the table holds) and before its cursor first blinks, which
+  // the screen draws for a whole tick.
   const char typed[] = {'F', 'u', 'z', 'z', '\r'};
-  platform::Nanos t = 500 * kMillisecond;
+  platform::Nanos t = 100 * kMillisecond;
   for (char c : typed) {
     m.QueueInput(InputEvent::Key(t, static_cast<std::uint8_t>(c), c == '\r' ? 0x1C : 0x21));
-    t += 100 * kMillisecond;
+    t += 5 * kMillisecond;
   }
   bool returned = false;
   pc.Run([&] {
