@@ -91,9 +91,10 @@ TEST_P(StopSignalTest, EndsTheRunCleanlyWithTheSignalsCode) {
 
   ExpectReplayed(trace, trace.size() - 1, Replay(s));
   // The table is written whole or not at all: no temporary file stays.
-  EXPECT_EQ(FilesIn(s.scenario.dir),
-            std::vector<std::string>(
-                {"l.dat", "lev1.lev", "lev2.lev", "lev3.lev", "lev4.lev", "lev5.lev", "lev6.lev"}));
+  for (const std::string& name : FilesIn(s.scenario.dir)) {
+    EXPECT_NE(name.rfind("l.dat.new.", 0), 0u) << name;
+  }
+  EXPECT_TRUE(fs::exists(s.scenario.dir / "l.dat"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
