@@ -148,6 +148,7 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     window = std::make_unique<desktop::DesktopHost>(d, out, err);
     if (!window->Start(error)) return fail(error);
     window->SetOutputs(&host, options.wav.has_value());
+    host.SetSoundPlayedElsewhere(!options.wav.has_value());
   }
 
   platform::MachineConfig config;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -140,6 +141,26 @@ TEST_F(HeadlessHostTest, AnOutputThatCannotBeCreatedIsAnError) {
   EXPECT_EQ(error, "cannot write /nonexistent-dir/trace.jsonl: No such file or directory");
   EXPECT_FALSE(host_.OpenWav("/nonexistent-dir/a.wav", error));
   EXPECT_EQ(error, "cannot write /nonexistent-dir/a.wav: No such file or directory");
+}
+
+// Ten hours of a tone switched on and off without a WAV (--mute, or no
+// --wav): what has passed is dropped, so the timeline stays a few states.
+TEST_F(HeadlessHostTest, WithoutAWavTheToneTimelineStaysSmallOverHours) {
+  platform::MachineConfig config;
+  config.maxTime = 11 * 3600 * kSecond;
+  Reboot(config);
+  machine().SetHost(&host_);
+  pc::OutByte(0x43, 0xB6);
+  pc::OutByte(0x42, 0x00);
+  pc::OutByte(0x42, 0x10);
+  std::size_t most = 0;
+  for (Nanos t = 0; t < 10 * 3600 * kSecond; t += 50 * kMillisecond) {
+    machine().AdvanceTo(t);
+    pc::OutByte(0x61, static_cast<std::uint8_t>(pc::InByte(0x61) ^ 3));
+    most = std::max(most, machine().speaker().timeline().size());
+  }
+  EXPECT_LE(most, 4u);
+  EXPECT_TRUE(host_.Finish(machine()).empty());
 }
 
 // The WAV covers the whole run at 44100 Hz, mono, 16 bits, and a tone makes it

@@ -587,7 +587,11 @@ void DesktopHost::Present(const hosts::Monitor& monitor, bool changed) {
 }
 
 void DesktopHost::FeedSound(Machine& machine) {
-  if (!audio_) return;
+  if (!audio_) {
+    // Muted or without a device: nothing of the timeline is played.
+    if (!outputsTrimSound_) machine.speaker().DiscardBefore(machine.Now());
+    return;
+  }
   if (machine.Now() <= sound_.renderedUntil()) return;
   samples_.clear();
   sound_.Render(machine.speaker().timeline(), machine.Now(), samples_);

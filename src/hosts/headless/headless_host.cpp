@@ -48,7 +48,12 @@ void HeadlessHost::OnRetrace(platform::Machine& machine, Nanos time) {
       ++nextScreenshot_;
     }
   }
-  if (wav_.isOpen() && time - renderer_.renderedUntil() >= kSoundChunk) RenderSound(machine, time);
+  if (wav_.isOpen()) {
+    if (time - renderer_.renderedUntil() >= kSoundChunk) RenderSound(machine, time);
+  } else if (!soundPlayedElsewhere_) {
+    // Nobody listens: what has passed is dropped, and a long run stays small.
+    machine.speaker().DiscardBefore(time);
+  }
 }
 
 Nanos HeadlessHost::Idle(platform::Machine&, Nanos until) {

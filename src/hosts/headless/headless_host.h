@@ -34,6 +34,9 @@ class HeadlessHost final : public platform::Host {
   bool OpenWav(const std::string& path, std::string& error);
   // A screenshot of the first retrace at or after its time.
   void AddScreenshot(const hosts::ScreenshotRequest& request);
+  // Another host plays the speaker and trims its timeline (a window without
+  // a WAV); otherwise this host trims it, whether it writes a WAV or not.
+  void SetSoundPlayedElsewhere(bool elsewhere) { soundPlayedElsewhere_ = elsewhere; }
 
   // Ends the run at the machine's time: the rest of the sound, the console's
   // last bytes, the files closed. Returns one message for every output that
@@ -66,6 +69,7 @@ class HeadlessHost final : public platform::Host {
   bool writeFailed_ = false;
 
   WavWriter wav_;
+  bool soundPlayedElsewhere_ = false;
   hosts::SoundRenderer renderer_;
   std::vector<std::int16_t> samples_;
 };
