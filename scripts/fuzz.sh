@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
-# into build-fuzz/ and runs every target on its corpus in fuzz/corpus/ for N
-# seconds each, all at once. Usage: scripts/fuzz.sh [SECONDS=30] [WORKERS=1]
+# into build-fuzz/ (FUZZ_BUILD names another) and runs every target on its
+# corpus in fuzz/corpus/ for N seconds each, all at once.
+# Usage: scripts/fuzz.sh [SECONDS=30] [WORKERS=1]
 # WORKERS > 1 runs each target in that many forked processes.
 # New interesting inputs land in build-fuzz/corpus/NAME/, findings in
 # build-fuzz/findings/; the committed corpus is only read.
@@ -35,13 +36,19 @@ for s in llvm-symbolizer-"$version" llvm-symbolizer; do
   fi
 done
 
-build=build-fuzz
+build="${FUZZ_BUILD:-build-fuzz}"
 # The coverage ignorelist comes from the build (ROTORFLUG_FUZZ), which quotes
 # its path: a checkout's path may hold spaces.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
   -DROTORFLUG_SANITIZE=ON -DROTORFLUG_FUZZ=ON -DBUILD_TESTING=OFF -DROTORFLUG_BENCHMARKS=OFF \
   >/dev/null
+# CMake does not see a change of the ignorelist: the build starts from clean after one.
+ignorelist=fuzz/coverage_ignorelist.txt
+if ! cmp -s "$ignorelist" "$build/coverage_ignorelist.txt"; then
+  cmake --build "$build" --target clean
+  cp "$ignorelist" "$build/coverage_ignorelist.txt"
+fi
 cmake --build "$build" -j"$(nproc)" --target rotorflug-fuzz
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
@@ -58,8 +65,16 @@ if ((${#targets[@]} == 0)); then
 fi
 
 mkdir -p "$build/findings" "$build/logs" "$build/tmp"
-# The targets' scratch directories, where a killed worker's are left behind.
-export TMPDIR="$PWD/$build/tmp"
+# The targets' scratch directories, where a killed worker's are left behind:
+# in memory where there is a place for it, since the game syncs every file it
+# closes, else in the build.
+if [[ -d /dev/shm && -w /dev/shm ]]; then
+  TMPDIR="$(mktemp -d /dev/shm/rotorflug-fuzz.XXXXXX)"
+  trap 'rm -rf "$TMPDIR"' EXIT
+else
+  TMPDIR="$(cd "$build/tmp" && pwd)"
+fi
+export TMPDIR
 pids=()
 for name in "${targets[@]}"; do
   mkdir -p "$build/corpus/$name"
