@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "hosts/common/printable.h"
+
 namespace app {
 
 namespace {
@@ -76,7 +78,7 @@ bool FindDataPlace(const std::optional<std::string>& dataDir, const std::string&
   if (dataDir) {
     std::string why;
     if (!IsDirectory(*dataDir, why)) {
-      error = "--data-dir " + *dataDir + ": " + why;
+      error = "--data-dir " + hosts::Printable(*dataDir) + ": " + why;
       return false;
     }
     place.programPath = Join(*dataDir, program);
@@ -113,10 +115,10 @@ bool FindDataPlace(const std::optional<std::string>& dataDir, const std::string&
 
 std::string MissingLevelsLine(const DataPlace& place) {
   std::string line = "no complete set of level files (lev1.lev to lev6.lev) in ";
-  if (place.fromDataDir) return line + place.searched.front() + " (--data-dir)";
+  if (place.fromDataDir) return line + hosts::Printable(place.searched.front()) + " (--data-dir)";
   for (std::size_t i = 0; i < place.searched.size(); ++i) {
     if (i > 0) line += " or in ";
-    line += place.searched[i];
+    line += hosts::Printable(place.searched[i]);
   }
   return line + "; --data-dir DIR names the directory that holds them";
 }

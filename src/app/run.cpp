@@ -19,6 +19,7 @@
 #include "app/run_host.h"
 #include "autopilot/autopilot.h"
 #include "hosts/common/console.h"
+#include "hosts/common/printable.h"
 #include "hosts/common/run_program.h"
 #include "hosts/common/script.h"
 #include "hosts/common/script_writer.h"
@@ -121,7 +122,7 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     for (const hosts::ScreenshotRequest& r : *list) {
       std::string why;
       if (!IsDirectory(DirectoryOf(r.file), why)) {
-        return fail("cannot write screenshot " + r.file + ": " + why);
+        return fail("cannot write screenshot " + hosts::Printable(r.file) + ": " + why);
       }
       host.AddScreenshot(r);
     }

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <utility>
 
+#include "hosts/common/printable.h"
+
 namespace app {
 
 namespace {
@@ -37,7 +39,7 @@ std::optional<std::string> ReadText(const std::string& path, bool& missing, std:
       missing = true;
       return std::string();
     }
-    error = "cannot read " + path + ": " + std::strerror(errno);
+    error = "cannot read " + hosts::Printable(path) + ": " + std::strerror(errno);
     return std::nullopt;
   }
   std::string text;
@@ -49,11 +51,11 @@ std::optional<std::string> ReadText(const std::string& path, bool& missing, std:
   int err = errno;
   ::close(fd);
   if (n < 0) {
-    error = "cannot read " + path + ": " + std::strerror(err);
+    error = "cannot read " + hosts::Printable(path) + ": " + std::strerror(err);
     return std::nullopt;
   }
   if (text.size() > kMaxFileBytes) {
-    error = path + ": larger than 64 KiB, so not a settings file; not read";
+    error = hosts::Printable(path) + ": larger than 64 KiB, so not a settings file; not read";
     return std::nullopt;
   }
   return text;
@@ -226,9 +228,10 @@ HostSettings ParseSettings(const std::string& text, const std::string& path,
                                                const std::string& value, int line) {
     auto it = settings.find({section, name});
     if (it == settings.end()) {
-      warn(line, "unknown setting " + name + (section.empty() ? "" : " in [" + section + "]"));
+      warn(line, "unknown setting " + hosts::Printable(name) +
+                     (section.empty() ? "" : " in [" + hosts::Printable(section) + "]"));
     } else if (!it->second.apply(value)) {
-      warn(line, name + " must be " + it->second.expected + ", not \"" + value +
+      warn(line, name + " must be " + it->second.expected + ", not \"" + hosts::Printable(value) +
                      "\"; the default is used");
     }
   });
@@ -236,7 +239,7 @@ HostSettings ParseSettings(const std::string& text, const std::string& path,
   std::stable_sort(bad.begin(), bad.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [line, what] : bad) {
-    warnings.push_back(path + ":" + std::to_string(line) + ": " + what);
+    warnings.push_back(hosts::Printable(path) + ":" + std::to_string(line) + ": " + what);
   }
   return s;
 }
@@ -284,13 +287,13 @@ bool SaveWindowSize(const std::string& path, int width, int height, std::string&
   if (ec) file = path;
   fs::create_directories(file.parent_path(), ec);
   if (ec) {
-    error = "cannot write " + path + ": " + ec.message();
+    error = "cannot write " + hosts::Printable(path) + ": " + ec.message();
     return false;
   }
   std::string temp = file.string() + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    error = "cannot write " + hosts::Printable(path) + ": " + std::strerror(errno);
     return false;
   }
   struct stat st {};
@@ -305,7 +308,7 @@ bool SaveWindowSize(const std::string& path, int width, int height, std::string&
   }
   if (!ok) {
     ::unlink(temp.c_str());
-    error = "cannot write " + path + ": " + std::strerror(err ? err : EIO);
+    error = "cannot write " + hosts::Printable(path) + ": " + std::strerror(err ? err : EIO);
   }
   return ok;
 }

@@ -9,6 +9,7 @@
 
 #include "hosts/common/console.h"
 #include "hosts/common/pc_keys.h"
+#include "hosts/common/printable.h"
 
 namespace hosts {
 
@@ -99,7 +100,8 @@ ScriptRecorder::~ScriptRecorder() {
 bool ScriptRecorder::Open(const std::string& path, std::string& error) {
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    const int why = errno;
+    error = "cannot write " + hosts::Printable(path) + ": " + std::strerror(why);
     return false;
   }
   path_ = path;
@@ -131,7 +133,7 @@ bool ScriptRecorder::Close(std::string& error) {
   if (::close(fd_) != 0 && errno_ == 0) errno_ = errno;
   fd_ = -1;
   if (errno_ == 0) return true;
-  error = "cannot write " + path_ + ": " + std::strerror(errno_);
+  error = "cannot write " + hosts::Printable(path_) + ": " + std::strerror(errno_);
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hosts/common/printable.h"
 #include "hosts/headless/png_writer.h"
 #include "platform/machine.h"
 
@@ -21,7 +22,8 @@ HeadlessHost::~HeadlessHost() {
 bool HeadlessHost::OpenTrace(const std::string& path, std::string& error) {
   trace_ = std::fopen(path.c_str(), "wb");
   if (!trace_) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    const int why = errno;
+    error = "cannot write " + hosts::Printable(path) + ": " + std::strerror(why);
     return false;
   }
   tracePath_ = path;
@@ -74,7 +76,8 @@ void HeadlessHost::OnTrace(std::string_view line) {
   if (std::fwrite(line.data(), 1, line.size(), trace_) != line.size() ||
       std::fputc('\n', trace_) == EOF || std::fflush(trace_) != 0) {
     traceFailed_ = true;
-    WriteFailed("cannot write " + tracePath_ + ": " + std::strerror(errno));
+    const int why = errno;
+    WriteFailed("cannot write " + hosts::Printable(tracePath_) + ": " + std::strerror(why));
   }
 }
 
@@ -101,13 +104,15 @@ std::vector<std::string> HeadlessHost::Finish(platform::Machine& machine) {
   }
   if (trace_) {
     if (std::fclose(trace_) != 0 && !traceFailed_) {
-      WriteFailed("cannot write " + tracePath_ + ": " + std::strerror(errno));
+      const int why = errno;
+      WriteFailed("cannot write " + hosts::Printable(tracePath_) + ": " + std::strerror(why));
     }
     trace_ = nullptr;
   }
   for (; nextScreenshot_ < screenshots_.size(); ++nextScreenshot_) {
     const hosts::ScreenshotRequest& r = screenshots_[nextScreenshot_];
-    problems_.push_back("no screenshot " + r.file + ": the program ended before " +
+    problems_.push_back("no screenshot " + hosts::Printable(r.file) +
+                        ": the program ended before " +
                         std::to_string(r.time / platform::kMillisecond) + " ms");
   }
   std::vector<std::string> problems;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hosts/common/printable.h"
+
 namespace headless {
 
 namespace {
@@ -54,7 +56,8 @@ bool Encode(std::FILE* f, const platform::Picture& picture, std::string& error) 
 bool WritePng(const std::string& path, const platform::Picture& picture, std::string& error) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    const int why = errno;
+    error = "cannot write " + hosts::Printable(path) + ": " + std::strerror(why);
     return false;
   }
   std::string why;
@@ -67,7 +70,7 @@ bool WritePng(const std::string& path, const platform::Picture& picture, std::st
     ok = false;
     why = std::strerror(errno);
   }
-  if (!ok) error = "cannot write " + path + ": " + why;
+  if (!ok) error = "cannot write " + hosts::Printable(path) + ": " + why;
   return ok;
 }
 

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hosts/common/printable.h"
+
 namespace headless {
 
 namespace {
@@ -56,7 +58,8 @@ WavWriter::~WavWriter() {
 bool WavWriter::Open(const std::string& path, int sampleRate, std::string& error) {
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    const int why = errno;
+    error = "cannot write " + hosts::Printable(path) + ": " + std::strerror(why);
     return false;
   }
   path_ = path;
@@ -95,11 +98,12 @@ bool WavWriter::Close(std::string& error) {
   if (std::fclose(file_) != 0) Fail();
   file_ = nullptr;
   if (failed_) {
-    error = "cannot write " + path_ + ": " + std::strerror(errno_);
+    error = "cannot write " + hosts::Printable(path_) + ": " + std::strerror(errno_);
     return false;
   }
   if (truncated_) {
-    error = path_ + ": the sound is longer than a WAV file holds and was cut short";
+    error =
+        hosts::Printable(path_) + ": the sound is longer than a WAV file holds and was cut short";
     return false;
   }
   return true;
