@@ -1,5 +1,7 @@
 // File names and settings text from outside reach the terminal in one-line
 // messages: a control character in them is written as an escape, never sent.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,8 +18,10 @@ using rotorflug::testing::FreshDir;
 using rotorflug::testing::RunProgram;
 using rotorflug::testing::WriteFile;
 
+// Directories of this test process's own (parallel runs never share one),
+// removed at the end.
 TEST(Messages, PathsWithControlCharactersAreEscaped) {
-  const std::string dir = FreshDir("messages");
+  const std::string dir = FreshDir("messages_" + std::to_string(::getpid()));
   const std::string noLevels = dir + "/le\x1b" + "vels\n";
   std::filesystem::create_directories(noLevels);
   auto levelMissing = [] {
@@ -48,10 +52,11 @@ TEST(Messages, PathsWithControlCharactersAreEscaped) {
     auto r = RunProgram(c.args, levelMissing);
     EXPECT_EQ(r.err, c.err);
   }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Messages, SettingsWarningsEscapeTheFileAndItsText) {
-  const std::string dir = FreshDir("messages_settings");
+  const std::string dir = FreshDir("messages_settings_" + std::to_string(::getpid()));
   const std::string path = dir + "/rotor\x1b" + "flug.conf";
   WriteFile(path, "[window]\nscale = \x1b[31m\nfo\x1bo = 1\n");
   std::vector<std::string> warnings;
@@ -62,6 +67,7 @@ TEST(Messages, SettingsWarningsEscapeTheFileAndItsText) {
                           shown + ":2: scale must be a whole number from 1 to 16, not \"\\e[31m\"; "
                                   "the default is used",
                           shown + ":3: unknown setting fo\\eo in [window]"}));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
