@@ -32,6 +32,25 @@ bool IsReadOnlyFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && IsReadOnly(st);
 }
 
+// Opens without waiting: a FIFO opens at once instead of waiting for its
+// other end, and KeepRegular then refuses it.
+int OpenAtOnce(const std::string& path, int flags, mode_t mode = 0) {
+  return ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+}
+
+// Keeps a descriptor of OpenAtOnce only when it is a regular file, and makes
+// it wait on reads and writes again as usual; anything else is closed. `st`
+// receives the file's status.
+bool KeepRegular(int fd, struct stat& st) {
+  int flags = -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 DosFiles::~DosFiles() {
@@ -52,6 +71,7 @@ std::uint16_t DosFiles::ErrorFromErrno(int err, const std::string& path) {
     case EACCES:
     case EPERM:
     case EISDIR:
+    case ENXIO:  // a FIFO without a reader, a device without its driver
     case EEXIST:
     case ETXTBSY:
     case EBUSY:
@@ -104,12 +124,10 @@ std::uint16_t DosFiles::Open(const std::string& path, DosAccess access, std::uin
   int flags = access == DosAccess::kRead    ? O_RDONLY
               : access == DosAccess::kWrite ? O_WRONLY
                                             : O_RDWR;
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  int fd = OpenAtOnce(path, flags);
   if (fd < 0 && errno == ENOENT && access == DosAccess::kRead) {
     std::string name = NameInJoinedDirectory(path);
-    if (!name.empty()) {
-      fd = ::open((readOnlyDir_ + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-    }
+    if (!name.empty()) fd = OpenAtOnce(readOnlyDir_ + "/" + name, O_RDONLY);
   }
   if (fd < 0) {
     // A read-only medium refuses writing like a read-only file does under DOS.
@@ -117,8 +135,8 @@ std::uint16_t DosFiles::Open(const std::string& path, DosAccess access, std::uin
     return err == EROFS ? dos::kAccessDenied : ErrorInJoinedDirectory(err, path);
   }
   struct stat st {};
-  if (::fstat(fd, &st) == 0 &&
-      (S_ISDIR(st.st_mode) || (access != DosAccess::kRead && IsReadOnly(st)))) {
+  if (!KeepRegular(fd, st)) return dos::kAccessDenied;
+  if (access != DosAccess::kRead && IsReadOnly(st)) {
     ::close(fd);
     return dos::kAccessDenied;
   }
@@ -129,15 +147,20 @@ std::uint16_t DosFiles::Open(const std::string& path, DosAccess access, std::uin
 
 std::uint16_t DosFiles::Create(const std::string& path, std::uint16_t& handle) {
   if (open_.size() >= kMaxOpen) return dos::kTooManyOpenFiles;
-  if (IsReadOnlyFile(path)) return dos::kAccessDenied;  // refused before it is cut
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnly(st))) {
+    return dos::kAccessDenied;  // refused before it is cut
+  }
+  constexpr int kFlags = O_RDWR | O_CREAT | O_TRUNC;
+  int fd = OpenAtOnce(path, kFlags, 0644);
   if (fd < 0 && errno == ENOENT && MakeJoinedDirectoryFor(path)) {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd = OpenAtOnce(path, kFlags, 0644);
   }
   if (fd < 0) {
     int err = errno;
     return err == EROFS ? dos::kAccessDenied : ErrorFromErrno(err, path);
   }
+  if (!KeepRegular(fd, st)) return dos::kAccessDenied;
   handle = NewHandle();
   open_[handle] = fd;
   return 0;

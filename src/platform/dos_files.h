@@ -4,6 +4,8 @@
 // the critical error number for a failing disk (162 general failure). A file
 // whose mode has no write bit carries DOS's read-only attribute for every
 // user: it opens for reading only and is never cut, erased or replaced (5).
+// Only regular files open: a FIFO, a device or a directory is refused (5) at
+// once, never waited on.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,10 @@
 // File access with its pending error code, and the fatal error report.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -222,16 +224,28 @@ TEST_F(FilesTest, LongNamesAreKeptWhole) {
   EXPECT_EQ(Get(name), Bytes{3});
 }
 
+// A file that may not grow (the size limit of the process, as a full disk
+// makes it): the byte is not written.
 TEST_F(FilesTest, FullDiskIsReportedWhenNothingWasWritten) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  FileVar f;
-  BindFile(f, "/dev/full");
-  OpenFile(f);
-  ASSERT_EQ(TakeIoError(), 0);
-  WriteFileByte(f, 1);
-  EXPECT_EQ(TakeIoError(), io::kDiskFull);
-  CloseFile(f);
-  EXPECT_EQ(f.state, FileState::kClosed);
+  FileVar f = Bound("l.dat");
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit none{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    CreateFile(f);
+    if (TakeIoError() != 0) ::_exit(1);
+    WriteFileByte(f, 1);
+    if (TakeIoError() != io::kDiskFull) ::_exit(2);
+    CloseFile(f);
+    ::_exit(f.state == FileState::kClosed ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Get("l.dat"), Bytes{});
 }
 
 // A read-only file fails OpenFile (reading and writing) and opens with

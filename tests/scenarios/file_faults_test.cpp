@@ -1,6 +1,7 @@
-// l.dat when things go wrong: a file that may not be written, a full disk, a
-// program stopped or killed at any moment, and two copies writing at once.
-// l.dat is always a complete table, the old one or a new one.
+// l.dat when things go wrong: a file that may not be written, one that is no
+// file at all, a full disk, a program stopped or killed at any moment, and
+// two copies writing at once. l.dat is always a complete table, the old one
+// or a new one.
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <set>
@@ -119,6 +122,89 @@ INSTANTIATE_TEST_SUITE_P(FileFault, ReadOnlyTableTest, ::testing::Values(false, 
                          [](const ::testing::TestParamInfo<bool>& p) {
                            return std::string(p.param ? "AsAPlayer" : "AsWhoeverRunsTheTests");
                          });
+
+// Runs the program and kills it when it has not ended after a minute of real
+// time: a program that waits for ever fails the test instead of holding it up.
+ChildResult RunOrKillAfterAMinute(const std::vector<std::string>& args) {
+  Child c = Spawn(args);
+  std::mutex m;
+  std::condition_variable cv;
+  bool ended = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(m);
+    if (!cv.wait_for(lock, std::chrono::minutes(1), [&] { return ended; })) kill(c.pid, SIGKILL);
+  });
+  ChildResult r = Finish(c);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    ended = true;
+  }
+  cv.notify_one();
+  watchdog.join();
+  EXPECT_EQ(r.signal, 0) << "the program did not end";
+  return r;
+}
+
+// Something that is no file, where a file is expected.
+struct NotAFile {
+  const char* what;
+  std::function<void(const fs::path&)> make;
+  fs::file_type type;  // what stays there
+};
+
+const std::vector<NotAFile> kNotFiles = {
+    {"Fifo", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, fs::file_type::fifo},
+    {"Directory", [](const fs::path& p) { fs::create_directory(p); }, fs::file_type::directory},
+    {"LinkToDevNull", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
+     fs::file_type::character},
+    {"LinkToDevZero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+     fs::file_type::character},
+};
+
+std::string NotAFileName(const ::testing::TestParamInfo<NotAFile>& p) {
+  return p.param.what;
+}
+
+// l.dat that is no file fails as a protected one does: the game ends at the
+// write with access denied, never waiting on a FIFO, and l.dat stays what it was.
+class NotAFileTableTest : public ::testing::TestWithParam<NotAFile> {};
+
+TEST_P(NotAFileTableTest, EndsWithAccessDeniedAndStaysAsItWas) {
+  const NotAFile& p = GetParam();
+  Scenario s{DataDir(std::string("table_") + p.what)};
+  p.make(s.dir / "l.dat");
+  s.script = GameOf50Points(kNameKeys);
+  ChildResult r = RunOrKillAfterAMinute(s.Args());
+  ExpectFatalReport(r, 5);
+  EXPECT_EQ(fs::status(s.dir / "l.dat").type(), p.type);
+  EXPECT_EQ(FilesIn(s.dir), LevelFilesAnd("l.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileFault, NotAFileTableTest, ::testing::ValuesIn(kNotFiles),
+                         NotAFileName);
+
+// A level file that is no file does not open: the start-up screen's own line,
+// and the program ends, never waiting on a FIFO.
+class NotAFileLevelTest : public ::testing::TestWithParam<NotAFile> {};
+
+TEST_P(NotAFileLevelTest, DoesNotOpenAtStartUp) {
+  const NotAFile& p = GetParam();
+  Scenario s{DataDir(std::string("level_") + p.what)};
+  fs::path level = s.dir / "lev3.lev";
+  fs::remove(level);
+  p.make(level);
+  s.script = "100 click\n500 click\n3000 click\n";
+  ChildResult r = RunOrKillAfterAMinute(s.Args());
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Fehler beim \xC3\x96"
+            "ffnen von Leveldatei 3 aufgetreten!\n");
+  EXPECT_EQ(Screens(s.Trace()), std::vector<std::string>{"startup"});
+  EXPECT_EQ(fs::status(level).type(), p.type);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileFault, NotAFileLevelTest, ::testing::ValuesIn(kNotFiles),
+                         NotAFileName);
 
 // A disk with room for nothing more: the write fails, the old table stays.
 TEST(FileFault, FullDiskEndsWithDiskWriteErrorAndKeepsTheTable) {
