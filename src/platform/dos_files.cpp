@@ -1,12 +1,17 @@
 #include "dos_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace platform {
@@ -49,6 +54,26 @@ bool KeepRegular(int fd, struct stat& st) {
     return false;
   }
   return true;
+}
+
+// CreateUnique's names: the stem, then the number of the process that made
+// the file and a count, both in upper-case hexadecimal.
+std::string UniqueSuffix(unsigned pid, unsigned serial) {
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "%X.%X", pid, serial);
+  return suffix;
+}
+
+// The process that made a file of CreateUnique's, from the part of its name
+// after the stem; 0 for a name CreateUnique never makes.
+pid_t MakerOfUnique(std::string_view suffix) {
+  unsigned pid = 0, serial = 0;
+  const char* end = suffix.data() + suffix.size();
+  auto [dot, e1] = std::from_chars(suffix.data(), end, pid, 16);
+  if (e1 != std::errc() || dot == end || *dot != '.') return 0;
+  auto [last, e2] = std::from_chars(dot + 1, end, serial, 16);
+  if (e2 != std::errc() || last != end || pid == 0 || pid > INT_MAX) return 0;
+  return UniqueSuffix(pid, serial) == suffix ? static_cast<pid_t>(pid) : 0;
 }
 
 }  // namespace
@@ -174,9 +199,7 @@ std::uint16_t DosFiles::CreateUnique(const std::string& stem, std::string& path,
   // is passed over.
   static unsigned serial = 0;
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "%X.%X", static_cast<unsigned>(::getpid()), serial++);
-    std::string name = stem + suffix;
+    std::string name = stem + UniqueSuffix(static_cast<unsigned>(::getpid()), serial++);
     int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno == ENOENT && MakeJoinedDirectoryFor(name)) {
       fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -191,6 +214,28 @@ std::uint16_t DosFiles::CreateUnique(const std::string& stem, std::string& path,
     if (err != EEXIST) return err == EROFS ? dos::kAccessDenied : ErrorFromErrno(err, name);
   }
   return dos::kAccessDenied;
+}
+
+void DosFiles::EraseUniqueOfEndedPrograms(const std::string& stem) {
+  auto slash = stem.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : stem.substr(0, slash + 1);
+  const std::string prefix = slash == std::string::npos ? stem : stem.substr(slash + 1);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent* entry = ::readdir(d)) {
+    std::string_view name = entry->d_name;
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+    pid_t maker = MakerOfUnique(name.substr(prefix.size()));
+    // Only a process that is surely gone: one that runs, or that this
+    // program may not ask about, keeps its file.
+    if (maker == 0 || ::kill(maker, 0) == 0 || errno != ESRCH) continue;
+    std::string path = (slash == std::string::npos ? "" : dir) + std::string(name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !IsReadOnly(st)) {
+      ::unlink(path.c_str());
+    }
+  }
+  ::closedir(d);
 }
 
 std::uint16_t DosFiles::Close(std::uint16_t handle) {

@@ -53,6 +53,11 @@ class DosFiles {
   // the whole name. Copies of the program running at the same time get
   // different files.
   std::uint16_t CreateUnique(const std::string& stem, std::string& path, std::uint16_t& handle);
+  // Erases the files CreateUnique made with `stem` for copies of the program
+  // that are no longer running (killed before they could rename them); the
+  // files of running copies and every other file stay. What cannot be erased
+  // is left for the next time.
+  void EraseUniqueOfEndedPrograms(const std::string& stem);
   // Forces a file's data to the disk.
   std::uint16_t Commit(std::uint16_t handle);
 

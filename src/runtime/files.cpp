@@ -96,6 +96,10 @@ void CreateUniqueFile(FileVar& f, const std::string& stem) {
   });
 }
 
+void EraseLeftUniqueFiles(const std::string& stem) {
+  pc::Files().EraseUniqueOfEndedPrograms(stem);
+}
+
 void CloseFile(FileVar& f) {
   if (f.state != FileState::kOpen) {
     IoError = io::kNotOpen;

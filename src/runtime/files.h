@@ -42,6 +42,9 @@ void OpenFileForReading(FileVar& f);
 void CreateFile(FileVar& f);  // created empty, or cut to length 0
 // Creates a new file named `stem` and a few characters of its own, bound to f.
 void CreateUniqueFile(FileVar& f, const std::string& stem);
+// Erases what CreateUniqueFile made with `stem` for copies of the program that
+// ended without taking it away (killed, or the power gone). Leaves no error.
+void EraseLeftUniqueFiles(const std::string& stem);
 void CloseFile(FileVar& f);
 void ReadFileByte(FileVar& f, std::uint8_t& v);
 void WriteFileByte(FileVar& f, std::uint8_t v);

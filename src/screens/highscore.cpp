@@ -228,6 +228,7 @@ void CheckWrite(FileVar& f, std::source_location site = std::source_location::cu
 // of its own.
 void WriteTable(FileVar& f) {
   CheckIo();  // a failure left by the reading ends the game before anything is written
+  EraseLeftUniqueFiles(FileName("l.dat.new."));
   CreateUniqueFile(f, FileName("l.dat.new."));
   CheckIo();
   for (const HighScoreEntry& entry : HighScoreTable) {

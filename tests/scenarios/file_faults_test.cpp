@@ -320,6 +320,70 @@ TEST(Interrupted, KilledAtAnyMomentLeavesOldOrNewTable) {
   EXPECT_GT(olds, 0);
 }
 
+// The number of a process that has ended.
+pid_t EndedProcess() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return pid;
+}
+
+std::string Hex(long n) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%lX", n);
+  return s;
+}
+
+// Copies killed while they wrote left their unfinished tables; a copy that
+// runs now has a table of its own on the way. The next table written takes
+// away what the ended copies left, and nothing else.
+TEST(Interrupted, LeftoversOfEndedCopiesAreTakenAwayAtTheNextWrite) {
+  Scenario s{DataDir("leftovers")};
+  std::vector<Row> old = OldRowsFor(1);
+  WriteBytes(s.dir / "l.dat", TableBytes(old));
+  const std::string ended = Hex(EndedProcess()), running = Hex(getpid());
+  const std::string part = TableBytes(old).substr(0, 20);
+  struct Leftover {
+    std::string name;
+    bool takenAway;
+  };
+  const std::vector<Leftover> leftovers = {
+      {"l.dat.new." + ended + ".0", true},
+      {"l.dat.new." + ended + ".1F", true},
+      {"l.dat.new." + running + ".0", false},  // a copy that runs
+      {"l.dat.new.1.0", false},                // a process that always runs
+      {"l.dat.new.", false},                   // names the game never makes
+      {"l.dat.new." + ended, false},
+      {"l.dat.new." + ended + ".0.old", false},
+      {"l.dat.new.0" + ended + ".0", false},
+      {"l.dat.new." + ended + ".a", false},
+      {"l.dat.new.FFFFFFFFF.0", false},
+      {"x.dat.new." + ended + ".0", false},
+  };
+  for (const Leftover& l : leftovers) WriteBytes(s.dir / l.name, part);
+  // Not a file of its own, or one with the read-only attribute: kept.
+  const std::string link = "l.dat.new." + ended + ".2", readOnly = "l.dat.new." + ended + ".3",
+                    directory = "l.dat.new." + ended + ".4";
+  fs::create_symlink("lev1.lev", s.dir / link);
+  WriteBytes(s.dir / readOnly, part);
+  chmod((s.dir / readOnly).c_str(), 0444);
+  fs::create_directory(s.dir / directory);
+
+  s.script = GameOf50Points(kNameKeys);
+  ChildResult r = s.Run();
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(ReadBytes(s.dir / "l.dat"), TableBytes(WithEntry(old, 1, {"Neu", 50})));
+  std::vector<std::string> kept = LevelFilesAnd("l.dat");
+  for (const Leftover& l : leftovers) {
+    if (!l.takenAway) kept.push_back(l.name);
+  }
+  kept.insert(kept.end(), {link, readOnly, directory});
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(FilesIn(s.dir), kept);
+  EXPECT_EQ(ReadBytes(s.dir / ("l.dat.new." + running + ".0")), part);
+}
+
 // Two copies of the game on one directory at the same moment, each typing
 // its own name: both end normally, and l.dat is the table one of them wrote.
 TEST(Concurrent, TwoCopiesLeaveOneCompleteTable) {
