@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,10 @@ bool IsReadOnly(const struct stat& st) {
 bool IsReadOnlyFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && IsReadOnly(st);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Opens without waiting: a FIFO opens at once instead of waiting for its
@@ -236,6 +241,50 @@ void DosFiles::EraseUniqueOfEndedPrograms(const std::string& stem) {
     }
   }
   ::closedir(d);
+}
+
+std::uint16_t DosFiles::Lock(const std::string& path, std::uint16_t& handle) {
+  if (open_.size() >= kMaxOpen) return dos::kTooManyOpenFiles;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    int fd = OpenAtOnce(path, O_RDWR | O_CREAT, 0644);
+    if (fd < 0 && errno == ENOENT && MakeJoinedDirectoryFor(path)) {
+      fd = OpenAtOnce(path, O_RDWR | O_CREAT, 0644);
+    }
+    if (fd < 0) {
+      int err = errno;
+      return err == EROFS ? dos::kAccessDenied : ErrorFromErrno(err, path);
+    }
+    struct stat held {};
+    if (!KeepRegular(fd, held)) return dos::kAccessDenied;
+    int rc;
+    do {
+      rc = ::flock(fd, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    // A file system that keeps no locks lets the program go on as if it held
+    // this one. The file held must still be the one of that name: the copy
+    // before may have erased it while this one waited.
+    struct stat now {};
+    if (::stat(path.c_str(), &now) == 0 && SameFile(now, held)) {
+      handle = NewHandle();
+      open_[handle] = fd;
+      return 0;
+    }
+    ::close(fd);
+  }
+  return dos::kAccessDenied;
+}
+
+std::uint16_t DosFiles::Unlock(std::uint16_t handle, const std::string& path) {
+  auto it = open_.find(handle);
+  if (it == open_.end()) return dos::kInvalidHandle;
+  // Erased while still held: a copy waiting for it finds it gone and locks
+  // the next one.
+  struct stat held {
+  }, now{};
+  if (::fstat(it->second, &held) == 0 && ::stat(path.c_str(), &now) == 0 && SameFile(now, held)) {
+    ::unlink(path.c_str());
+  }
+  return Close(handle);
 }
 
 std::uint16_t DosFiles::Close(std::uint16_t handle) {

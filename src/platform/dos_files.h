@@ -61,6 +61,13 @@ class DosFiles {
   // Forces a file's data to the disk.
   std::uint16_t Commit(std::uint16_t handle);
 
+  // Opens the lock file `path`, made when missing, and waits until no other
+  // copy of the program holds it: from then on this one alone does, until
+  // Unlock, which erases the file and lets the next copy have it. (Close also
+  // lets it go, but leaves the file for the next copy to lock and erase.)
+  std::uint16_t Lock(const std::string& path, std::uint16_t& handle);
+  std::uint16_t Unlock(std::uint16_t handle, const std::string& path);
+
   // The program's directory as two on the host, as DOS's APPEND joined
   // directories: `dir` holds what the program writes and is made (with its
   // parents) when the program first creates a file in it; a file opened there

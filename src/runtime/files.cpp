@@ -100,6 +100,20 @@ void EraseLeftUniqueFiles(const std::string& stem) {
   pc::Files().EraseUniqueOfEndedPrograms(stem);
 }
 
+void LockFile(FileVar& f, const std::string& name) {
+  BindFile(f, name);
+  OpenWith(f, [&](std::uint16_t& handle) { return pc::Files().Lock(f.name, handle); });
+}
+
+void UnlockFile(FileVar& f) {
+  if (f.state != FileState::kOpen) {
+    IoError = io::kNotOpen;
+    return;
+  }
+  Fail(pc::Files().Unlock(f.handle, f.name));
+  f.state = FileState::kClosed;
+}
+
 void CloseFile(FileVar& f) {
   if (f.state != FileState::kOpen) {
     IoError = io::kNotOpen;

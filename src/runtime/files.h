@@ -45,6 +45,11 @@ void CreateUniqueFile(FileVar& f, const std::string& stem);
 // Erases what CreateUniqueFile made with `stem` for copies of the program that
 // ended without taking it away (killed, or the power gone). Leaves no error.
 void EraseLeftUniqueFiles(const std::string& stem);
+// Binds f to the lock file `name` and holds it: made when missing, held by one
+// copy of the program at a time, and another copy's LockFile waits until this
+// one's UnlockFile, which lets it go and erases it.
+void LockFile(FileVar& f, const std::string& name);
+void UnlockFile(FileVar& f);
 void CloseFile(FileVar& f);
 void ReadFileByte(FileVar& f, std::uint8_t& v);
 void WriteFileByte(FileVar& f, std::uint8_t v);

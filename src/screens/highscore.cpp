@@ -3,8 +3,10 @@
 #include "highscore.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <string_view>
 
@@ -90,38 +92,41 @@ void DrawFrame() {
   DrawText(kCreditLine, 100, 148, kYellow);
 }
 
-// Replaces the table by the file's contents when the file opens and holds
-// all 60 bytes; otherwise the table in memory stays. The file itself is left
-// in place until a complete new one replaces it. A file that is there but
-// refuses to open for writing cannot be written again either: its code stays
-// pending for the write to report.
-void ReadTable(FileVar& f) {
+using TableFile = std::array<std::uint8_t, kFileBytes>;
+
+// l.dat's 60 bytes, when it opens and holds them all; a file that is not
+// there, or is shorter, holds no table. A file that is there but refuses to
+// open for writing cannot be written again either: its code stays pending
+// for the write to report, as does a failing disk's.
+std::optional<TableFile> ReadTableFile() {
+  FileVar f;
   BindFile(f, FileName("l.dat"));
   OpenFile(f);
   std::uint16_t openError = TakeIoError();
   if (openError != 0) {
     if (openError != io::kFileNotFound) IoError = openError;
-    return;
+    return std::nullopt;
   }
-  std::uint8_t bytes[kFileBytes] = {};
+  TableFile bytes{};
   for (std::uint8_t& b : bytes) ReadFileByte(f, b);
   std::uint16_t readError = TakeIoError();
-  if (readError == 0) {
-    for (std::size_t e = 0; e < 5; ++e) {
-      const std::uint8_t* entry = bytes + e * kEntryBytes;
-      Text& name = HighScoreTable[e].name;
-      name.assign(kNameLength, '\0');
-      for (std::size_t c = 0; c < kNameLength; ++c) {
-        name[c] = static_cast<char>(static_cast<std::uint8_t>(entry[c] - NameByteOffset));
-      }
-      HighScoreTable[e].score =
-          static_cast<std::uint16_t>(entry[kNameLength + 1] << 8 | entry[kNameLength]);
-    }
-  } else if (readError != io::kReadPastEnd) {
-    IoError = readError;  // a failing disk: the write reports it
-  }
-  // A file shorter than the table leaves the table in memory as it was.
+  if (readError != 0 && readError != io::kReadPastEnd) IoError = readError;
   CloseFile(f);
+  if (readError != 0) return std::nullopt;
+  return bytes;
+}
+
+void TakeTable(const TableFile& bytes) {
+  for (std::size_t e = 0; e < 5; ++e) {
+    const std::uint8_t* entry = bytes.data() + e * kEntryBytes;
+    Text& name = HighScoreTable[e].name;
+    name.assign(kNameLength, '\0');
+    for (std::size_t c = 0; c < kNameLength; ++c) {
+      name[c] = static_cast<char>(static_cast<std::uint8_t>(entry[c] - NameByteOffset));
+    }
+    HighScoreTable[e].score =
+        static_cast<std::uint16_t>(entry[kNameLength + 1] << 8 | entry[kNameLength]);
+  }
 }
 
 // The rank of the game's score, 1..5, or 6 when it is not entered. Equal
@@ -211,41 +216,69 @@ void EnterName(int r) {
   DropWaitingKey();
 }
 
-// A write that failed takes its unfinished copy away before the program
-// ends with the report: l.dat stays as it was, and nothing else is left.
-void CheckWrite(FileVar& f, std::source_location site = std::source_location::current()) {
+// Another copy of the game wrote its table while this one's name was typed:
+// the new entry of row r (6: none) goes into that table where the game's
+// score ranks there, and nothing the other copy wrote is lost.
+void RankIntoTableOfOtherCopy(const TableFile& bytes, int r) {
+  const HighScoreEntry entry = r <= 5 ? HighScoreTable[r - 1] : HighScoreEntry{};
+  TakeTable(bytes);
+  if (r > 5) return;
+  int rank = RankOf(GameState.score);
+  if (rank > 5) return;
+  InsertEntry(rank, GameState.score);
+  HighScoreTable[rank - 1].name = entry.name;
+}
+
+// A failure while the table is locked lets the lock go, and takes the
+// unfinished copy away, before the program ends with the report: l.dat stays
+// as it was, and nothing else is left.
+void CheckLocked(FileVar& lock, FileVar* copy = nullptr,
+                 std::source_location site = std::source_location::current()) {
   if (IoError == 0) return;
   std::uint16_t code = TakeIoError();
-  if (f.state == FileState::kOpen) CloseFile(f);
-  EraseFile(f);
+  if (copy) {
+    if (copy->state == FileState::kOpen) CloseFile(*copy);
+    EraseFile(*copy);
+  }
+  UnlockFile(lock);
   IoError = code;
   CheckIo(site);
 }
 
 // The new table goes to a file of its own beside l.dat, which it replaces in
 // one step only once it is complete: l.dat is never lost, whatever fails on
-// the way, and a second copy of the game writing at the same time has a file
-// of its own.
-void WriteTable(FileVar& f) {
+// the way. Copies of the game that finish at the same time take turns on the
+// lock, and each reads l.dat again before it writes.
+void WriteTable(const std::optional<TableFile>& read, int r) {
   CheckIo();  // a failure left by the reading ends the game before anything is written
-  EraseLeftUniqueFiles(FileName("l.dat.new."));
-  CreateUniqueFile(f, FileName("l.dat.new."));
+  FileVar lock;
+  LockFile(lock, FileName("l.dat.lock"));
   CheckIo();
+  EraseLeftUniqueFiles(FileName("l.dat.new."));
+  std::optional<TableFile> now = ReadTableFile();
+  CheckLocked(lock);
+  if (now && now != read) RankIntoTableOfOtherCopy(*now, r);
+
+  FileVar f;
+  CreateUniqueFile(f, FileName("l.dat.new."));
+  CheckLocked(lock);
   for (const HighScoreEntry& entry : HighScoreTable) {
     for (std::size_t c = 0; c < kNameLength; ++c) {
       std::uint8_t ch = c < entry.name.size() ? static_cast<std::uint8_t>(entry.name[c]) : 0;
       WriteFileByte(f, static_cast<std::uint8_t>(ch + NameByteOffset));
-      CheckWrite(f);
+      CheckLocked(lock, &f);
     }
     WriteFileByte(f, static_cast<std::uint8_t>(entry.score));
-    CheckWrite(f);
+    CheckLocked(lock, &f);
     WriteFileByte(f, static_cast<std::uint8_t>(entry.score >> 8));
-    CheckWrite(f);
+    CheckLocked(lock, &f);
   }
   CloseFile(f);
-  CheckWrite(f);
+  CheckLocked(lock, &f);
   RenameFile(f, FileName("l.dat"));
-  CheckWrite(f);
+  CheckLocked(lock, &f);
+  UnlockFile(lock);
+  TakeIoError();  // the table is in place; the lock's file is no part of it
 }
 
 }  // namespace
@@ -259,8 +292,8 @@ void HighScoreScreen() {
   TraceScreen("highscore");
   DrawFrame();
 
-  FileVar file;
-  ReadTable(file);
+  std::optional<TableFile> read = ReadTableFile();
+  if (read) TakeTable(*read);  // otherwise the table in memory stays
 
   int r = RankOf(GameState.score);
   bool newEntry = r <= 5;
@@ -268,5 +301,5 @@ void HighScoreScreen() {
   ShowTable();
   if (newEntry) EnterName(r);
 
-  WriteTable(file);
+  WriteTable(read, r);
 }

@@ -69,6 +69,7 @@ TEST_F(DosFilesNotRegular, EveryOpeningIsAccessDeniedAndNothingWaits) {
        }},
       {"create",
        [](DosFiles& f, const std::string& p, std::uint16_t& h) { return f.Create(p, h); }},
+      {"lock", [](DosFiles& f, const std::string& p, std::uint16_t& h) { return f.Lock(p, h); }},
   };
   for (const Kind& k : kinds) {
     for (const Opening& o : openings) {

@@ -1,7 +1,7 @@
 // l.dat when things go wrong: a file that may not be written, one that is no
 // file at all, a full disk, a program stopped or killed at any moment, and
 // two copies writing at once. l.dat is always a complete table, the old one
-// or a new one.
+// or a new one, and no entry a copy wrote is lost.
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -335,9 +335,9 @@ std::string Hex(long n) {
   return s;
 }
 
-// Copies killed while they wrote left their unfinished tables; a copy that
-// runs now has a table of its own on the way. The next table written takes
-// away what the ended copies left, and nothing else.
+// Copies killed while they wrote left their unfinished tables and a lock
+// file; a copy that runs now has a table of its own on the way. The next
+// table written takes away what the ended copies left, and nothing else.
 TEST(Interrupted, LeftoversOfEndedCopiesAreTakenAwayAtTheNextWrite) {
   Scenario s{DataDir("leftovers")};
   std::vector<Row> old = OldRowsFor(1);
@@ -351,6 +351,7 @@ TEST(Interrupted, LeftoversOfEndedCopiesAreTakenAwayAtTheNextWrite) {
   const std::vector<Leftover> leftovers = {
       {"l.dat.new." + ended + ".0", true},
       {"l.dat.new." + ended + ".1F", true},
+      {"l.dat.lock", true},
       {"l.dat.new." + running + ".0", false},  // a copy that runs
       {"l.dat.new.1.0", false},                // a process that always runs
       {"l.dat.new.", false},                   // names the game never makes
@@ -385,13 +386,12 @@ TEST(Interrupted, LeftoversOfEndedCopiesAreTakenAwayAtTheNextWrite) {
 }
 
 // Two copies of the game on one directory at the same moment, each typing
-// its own name: both end normally, and l.dat is the table one of them wrote.
+// its own name: both end normally, and l.dat holds both names, the one
+// written second below the first (equal scores rank below).
 TEST(Concurrent, TwoCopiesLeaveOneCompleteTable) {
   std::vector<Row> old = OldRowsFor(1);
   Row anna{"Anna", 50}, bernd{"Bernd", 50};
-  std::set<std::string> possible = {TableBytes(WithEntry(old, 1, anna)),
-                                    TableBytes(WithEntry(old, 1, bernd)),
-                                    TableBytes(WithEntry(WithEntry(old, 1, anna), 2, bernd)),
+  std::set<std::string> possible = {TableBytes(WithEntry(WithEntry(old, 1, anna), 2, bernd)),
                                     TableBytes(WithEntry(WithEntry(old, 1, bernd), 2, anna))};
   fs::path dir = DataDir("concurrent");
   Scenario a{dir}, b{dir};

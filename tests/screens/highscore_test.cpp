@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "graphics/font.h"
+#include "platform/host.h"
 #include "screens_fixture.h"
 
 namespace rotorflug::testing {
@@ -326,6 +332,109 @@ TEST_F(HighScoreTest, AReadOnlyFileEndsTheGameAtTheWriteAndStaysIntact) {
   if (asPlayer == kCannotDropPrivileges) GTEST_SKIP() << "no unprivileged user to test with";
   EXPECT_EQ(asPlayer, 0);
 }
+
+// Runs `meanwhile` once, at the first wait after the high-score screen has
+// begun: in the name entry, when the table has been read and shown.
+class MeanwhileHost : public platform::Host {
+ public:
+  explicit MeanwhileHost(std::function<void()> meanwhile) : meanwhile_(std::move(meanwhile)) {}
+  void OnRetrace(platform::Machine&, Nanos) override {}
+  Nanos Idle(platform::Machine&, Nanos until) override {
+    if (onScreen_ && meanwhile_) std::exchange(meanwhile_, nullptr)();
+    return until;
+  }
+  void OnVideoModeChange(platform::Machine&, bool) override {}
+  void OnConsoleOutput(std::string_view) override {}
+  void OnTrace(std::string_view line) override {
+    onScreen_ = onScreen_ || line.find("\"highscore\"") != std::string_view::npos;
+  }
+  bool Ran() const { return onScreen_ && !meanwhile_; }
+
+ private:
+  std::function<void()> meanwhile_;
+  bool onScreen_ = false;
+};
+
+// Another copy of the game wrote l.dat while this one's name was typed:
+// nothing it wrote is lost, and this game's entry ranks into its table.
+struct Meanwhile {
+  const char* what;
+  std::optional<Table> before;  // l.dat when the screen reads it; none: no file
+  Table written;                // l.dat as the other copy left it
+  std::int32_t score;
+  std::string typed;
+  Table expected;
+};
+
+class MeanwhileTest : public HighScoreTest, public ::testing::WithParamInterface<Meanwhile> {};
+
+TEST_P(MeanwhileTest, TheEntryRanksIntoTheTableTheOtherCopyWrote) {
+  const Meanwhile& p = GetParam();
+  if (p.before) WriteFile("l.dat", Encode(*p.before));
+  bool tableShown = false;
+  MeanwhileHost host([&] {
+    Screen rowOne = Region(Shown(), 100, 51, 230, 58);
+    tableShown = std::count(rowOne.begin(), rowOne.end(), 113) > 0;
+    WriteFile("l.dat", Encode(p.written));
+  });
+  machine().SetHost(&host);
+  LoseWith(p.score, Typed(p.typed));
+
+  EXPECT_EQ(Run(), -1);
+  machine().SetHost(nullptr);
+  EXPECT_TRUE(host.Ran());
+  EXPECT_TRUE(tableShown);
+  EXPECT_EQ(ReadFile("l.dat"), Encode(p.expected));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+    names.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"l.dat"});
+}
+
+const Table kFive = {{Padded("Eins"), 9000},
+                     {Padded("Zwei"), 8000},
+                     {Padded("Drei"), 7000},
+                     {Padded("Vier"), 6000},
+                     {Padded("F\x81nf"), 5000}};
+
+INSTANTIATE_TEST_SUITE_P(
+    HighScore, MeanwhileTest,
+    ::testing::Values(
+        Meanwhile{"an_entry_above_this_one",
+                  kFive,
+                  {kFive[0], {Padded("Anna"), 8500}, kFive[1], kFive[2], kFive[3]},
+                  6500,
+                  "Neu\r",
+                  {kFive[0], {Padded("Anna"), 8500}, kFive[1], kFive[2], {Padded("Neu"), 6500}}},
+        Meanwhile{"an_equal_score_stays_above_this_one",
+                  kFive,
+                  {kFive[0], kFive[1], kFive[2], {Padded("Anna"), 6500}, kFive[3]},
+                  6500,
+                  "Neu\r",
+                  {kFive[0], kFive[1], kFive[2], {Padded("Anna"), 6500}, {Padded("Neu"), 6500}}},
+        Meanwhile{"entries_that_push_this_one_out",
+                  kFive,
+                  {{Padded("A"), 9900},
+                   {Padded("B"), 9800},
+                   {Padded("C"), 9700},
+                   {Padded("D"), 9600},
+                   {Padded("E"), 9500}},
+                  6500,
+                  "Neu\r",
+                  {{Padded("A"), 9900},
+                   {Padded("B"), 9800},
+                   {Padded("C"), 9700},
+                   {Padded("D"), 9600},
+                   {Padded("E"), 9500}}},
+        Meanwhile{
+            "the_first_file_made_by_the_other_copy",
+            std::nullopt,
+            {kBuiltIn[0], kBuiltIn[1], kBuiltIn[2], {Padded("Bo"), 2700}, kBuiltIn[3]},
+            2600,
+            "Ada\r",
+            {kBuiltIn[0], kBuiltIn[1], kBuiltIn[2], {Padded("Bo"), 2700}, {Padded("Ada"), 2600}}}),
+    WhatName());
 
 TEST_F(HighScoreTest, DoesNothingWhileTheGameGoesOn) {
   GameState.score = 5000;

@@ -1,0 +1,59 @@
+// The lock file: copies of the program that change one file under its lock
+// take turns and lose no change, and the last one takes the lock file away.
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int ReadCount(const fs::path& path) {
+  int n = 0;
+  std::ifstream(path) >> n;
+  return n;
+}
+
+TEST(DosFilesLock, CopiesTakeTurnsAndLoseNoChange) {
+  std::string pattern = ::testing::TempDir() + "rf_lock_XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern, count = dir / "count", lock = dir / "count.lock";
+  std::ofstream(count) << 0;
+  constexpr int kCopies = 4, kRounds = 200;
+  std::vector<pid_t> copies;
+  for (int c = 0; c < kCopies; ++c) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      platform::DosFiles files;
+      for (int i = 0; i < kRounds; ++i) {
+        std::uint16_t h = 0;
+        if (files.Lock(lock.string(), h) != 0) _exit(1);
+        int n = ReadCount(count);
+        sched_yield();  // another copy would change the file now, if it could
+        std::ofstream(count) << n + 1;
+        if (files.Unlock(h, lock.string()) != 0) _exit(2);
+      }
+      _exit(0);
+    }
+    copies.push_back(pid);
+  }
+  for (pid_t pid : copies) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  EXPECT_EQ(ReadCount(count), kCopies * kRounds);
+  EXPECT_FALSE(fs::exists(lock));
+  fs::remove_all(dir);
+}
+
+}  // namespace
