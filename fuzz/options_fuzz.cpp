@@ -85,14 +85,14 @@ class Argv {
   std::vector<char*> argv_;
 };
 
-// A message ends its line; it is one line unless it quotes an argument that
-// holds a line break (file names are shown as given).
-void CheckMessage(const std::string& text, const std::vector<std::string>& args) {
+// A message is one line with nothing a terminal would act on, whatever the
+// names it quotes hold.
+void CheckMessage(const std::string& text) {
   FUZZ_CHECK(!text.empty() && text.back() == '\n');
-  for (const std::string& a : args) {
-    if (a.find_first_of("\n\r") != std::string::npos) return;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    FUZZ_CHECK(c >= 0x20 && c != 0x7F);
   }
-  FUZZ_CHECK(text.find('\n') == text.size() - 1);
 }
 
 }  // namespace
@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     // Refused before the game: one line that says why.
     FUZZ_CHECK(code == app::kExitUsage);
-    CheckMessage(err.str(), args);
+    CheckMessage(err.str());
   }
   return 0;
 }
