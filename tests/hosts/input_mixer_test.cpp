@@ -1,6 +1,8 @@
 // The player's devices as the PC's joystick, mouse and keys.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "hosts/common/input_mixer.h"
@@ -73,6 +75,31 @@ TEST(InputMixerTest, MouseMotionBecomesMickeysKeepingWhatIsLeftOfOne) {
   m.mixer.ForgetMouseRemainder();  // the mouse was let go and taken again
   m.mixer.MouseMotion(1, 0, 1280, 5);
   EXPECT_EQ(m.events.size(), 2u);
+}
+
+// Motions no mouse makes move by nothing (not a number, infinite) or by a
+// bounded amount in their own direction (beyond any screen), never wrap around.
+TEST(InputMixerTest, MotionsNoMouseMakesStayBounded) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double dx, width;
+    int sign;  // of the move delivered, 0 for none
+  } cases[] = {{nan, 1280, 0},     {inf, 1280, 0}, {-inf, 1280, 0}, {1e300, 1280, 1},
+               {-1e300, 1280, -1}, {5, nan, 1},    {1e12, 0.5, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dx);
+    Mixed m;
+    m.mixer.MouseMotion(c.dx, 0, c.width, 1);
+    long long total = 0;
+    for (const InputEvent& e : m.events) {
+      ASSERT_EQ(e.kind, InputKind::kMouseMove);
+      EXPECT_EQ(e.dy, 0);
+      total += e.dx;
+    }
+    EXPECT_EQ((total > 0) - (total < 0), c.sign) << total;
+    EXPECT_LE(std::llabs(total), 1LL << 24);
+  }
 }
 
 TEST(InputMixerTest, NamesAndTextBecomePcKeysAndTheRestIsLeftOut) {

@@ -73,10 +73,22 @@ void InputMixer::UpdateButton(int button, Nanos at) {
   deliver_(InputEvent::JoyButton(at, static_cast<std::uint8_t>(button), down));
 }
 
+namespace {
+
+// A motion reported as not a number or infinite is none; one beyond any
+// screen is the most a move can matter. Neither reaches the conversion to
+// whole mickeys unbounded.
+constexpr double kMostMickeys = 1 << 24;
+double Bounded(double v) {
+  return std::isfinite(v) ? std::clamp(v, -kMostMickeys, kMostMickeys) : 0.0;
+}
+
+}  // namespace
+
 void InputMixer::MouseMotion(double dx, double dy, double pictureWidth, Nanos at) {
   double mickeys = kMickeysAcrossPicture / std::max(1.0, pictureWidth);
-  remainderX_ += dx * mickeys;
-  remainderY_ += dy * mickeys;
+  remainderX_ = Bounded(remainderX_ + Bounded(dx) * mickeys);
+  remainderY_ = Bounded(remainderY_ + Bounded(dy) * mickeys);
   auto mx = static_cast<std::int32_t>(remainderX_);
   auto my = static_cast<std::int32_t>(remainderY_);
   remainderX_ -= mx;
