@@ -68,7 +68,8 @@ class LevelToolTest : public ::testing::Test {
   // Runs the tool with `args` as they are, without a shell (paths may hold spaces).
   ToolRun Tool(const std::vector<std::string>& args, const Child& child = {}) {
     fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-    std::vector<std::string> storage = {tool_.string()};
+    const bool dropping = child.unprivileged && ::geteuid() == 0;
+    std::vector<std::string> storage = {dropping ? ToolNobodyCanRun().string() : tool_.string()};
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : storage) argv.push_back(a.data());
@@ -95,6 +96,20 @@ class LevelToolTest : public ::testing::Test {
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return {-1, "", ""};
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+  }
+
+  // The build may lie in a directory closed to nobody (a private clone): a
+  // copy of the tool in the test's own directory, which nobody may enter.
+  fs::path ToolNobodyCanRun() {
+    fs::path copy = dir_ / "bin" / tool_.filename();
+    if (!fs::exists(copy)) {
+      fs::create_directories(copy.parent_path());
+      fs::copy_file(tool_, copy);
+      fs::permissions(copy.parent_path(), fs::perms::owner_all | fs::perms::group_read |
+                                              fs::perms::group_exec | fs::perms::others_read |
+                                              fs::perms::others_exec);
+    }
+    return copy;
   }
 
   // Whether the user a Child::unprivileged tool runs as may read `p`: not so
