@@ -44,13 +44,13 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 // Opens without waiting: a FIFO opens at once instead of waiting for its
 // other end, and KeepRegular then refuses it.
-int OpenAtOnce(const std::string& path, int flags, mode_t mode = 0) {
-  return ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+int OpenAtOnce(const std::string& path, int flags) {
+  return ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
 }
 
-// Keeps a descriptor of OpenAtOnce only when it is a regular file, and makes
-// it wait on reads and writes again as usual; anything else is closed. `st`
-// receives the file's status.
+// Keeps a descriptor opened with O_NONBLOCK only when it is a regular file,
+// and makes it wait on reads and writes again as usual; anything else is
+// closed. `st` receives the file's status.
 bool KeepRegular(int fd, struct stat& st) {
   int flags = -1;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) flags = ::fcntl(fd, F_GETFL);
@@ -175,21 +175,27 @@ std::uint16_t DosFiles::Open(const std::string& path, DosAccess access, std::uin
   return 0;
 }
 
+int DosFiles::OpenCreating(const std::string& path, int flags) const {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == ENOENT && MakeJoinedDirectoryFor(path)) {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  }
+  return fd;
+}
+
+std::uint16_t DosFiles::CreateError(int err, const std::string& path) {
+  // A read-only medium refuses a new file as DOS refuses a read-only one.
+  return err == EROFS ? dos::kAccessDenied : ErrorFromErrno(err, path);
+}
+
 std::uint16_t DosFiles::Create(const std::string& path, std::uint16_t& handle) {
   if (open_.size() >= kMaxOpen) return dos::kTooManyOpenFiles;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnly(st))) {
     return dos::kAccessDenied;  // refused before it is cut
   }
-  constexpr int kFlags = O_RDWR | O_CREAT | O_TRUNC;
-  int fd = OpenAtOnce(path, kFlags, 0644);
-  if (fd < 0 && errno == ENOENT && MakeJoinedDirectoryFor(path)) {
-    fd = OpenAtOnce(path, kFlags, 0644);
-  }
-  if (fd < 0) {
-    int err = errno;
-    return err == EROFS ? dos::kAccessDenied : ErrorFromErrno(err, path);
-  }
+  int fd = OpenCreating(path, O_RDWR | O_CREAT | O_TRUNC | O_NONBLOCK);
+  if (fd < 0) return CreateError(errno, path);
   if (!KeepRegular(fd, st)) return dos::kAccessDenied;
   handle = NewHandle();
   open_[handle] = fd;
@@ -205,10 +211,7 @@ std::uint16_t DosFiles::CreateUnique(const std::string& stem, std::string& path,
   static unsigned serial = 0;
   for (int attempt = 0; attempt < 1000; ++attempt) {
     std::string name = stem + UniqueSuffix(static_cast<unsigned>(::getpid()), serial++);
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == ENOENT && MakeJoinedDirectoryFor(name)) {
-      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    }
+    int fd = OpenCreating(name, O_RDWR | O_CREAT | O_EXCL);
     if (fd >= 0) {
       path = name;
       handle = NewHandle();
@@ -216,7 +219,7 @@ std::uint16_t DosFiles::CreateUnique(const std::string& stem, std::string& path,
       return 0;
     }
     int err = errno;
-    if (err != EEXIST) return err == EROFS ? dos::kAccessDenied : ErrorFromErrno(err, name);
+    if (err != EEXIST) return CreateError(err, name);
   }
   return dos::kAccessDenied;
 }
@@ -246,14 +249,8 @@ void DosFiles::EraseUniqueOfEndedPrograms(const std::string& stem) {
 std::uint16_t DosFiles::Lock(const std::string& path, std::uint16_t& handle) {
   if (open_.size() >= kMaxOpen) return dos::kTooManyOpenFiles;
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    int fd = OpenAtOnce(path, O_RDWR | O_CREAT, 0644);
-    if (fd < 0 && errno == ENOENT && MakeJoinedDirectoryFor(path)) {
-      fd = OpenAtOnce(path, O_RDWR | O_CREAT, 0644);
-    }
-    if (fd < 0) {
-      int err = errno;
-      return err == EROFS ? dos::kAccessDenied : ErrorFromErrno(err, path);
-    }
+    int fd = OpenCreating(path, O_RDWR | O_CREAT | O_NONBLOCK);
+    if (fd < 0) return CreateError(errno, path);
     struct stat held {};
     if (!KeepRegular(fd, held)) return dos::kAccessDenied;
     int rc;

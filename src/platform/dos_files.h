@@ -87,6 +87,11 @@ class DosFiles {
   std::uint16_t ErrorInJoinedDirectory(int err, const std::string& path) const;
   // Makes dir_ when `path` is a file in it; true when it was made.
   bool MakeJoinedDirectoryFor(const std::string& path) const;
+  // open(2) with O_CREAT among `flags`, making dir_ first when the file is to
+  // lie in it; -1 with errno as open left it.
+  int OpenCreating(const std::string& path, int flags) const;
+  // What a failed OpenCreating answers in DOS terms.
+  static std::uint16_t CreateError(int err, const std::string& path);
 
   std::map<std::uint16_t, int> open_;  // DOS handle -> host descriptor
   std::string dir_;                    // see JoinReadOnlyDirectory; "" when not joined
