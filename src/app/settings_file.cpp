@@ -287,13 +287,13 @@ bool SaveWindowSize(const std::string& path, int width, int height, std::string&
   if (ec) file = path;
   fs::create_directories(file.parent_path(), ec);
   if (ec) {
-    error = "cannot write " + hosts::Printable(path) + ": " + ec.message();
+    error = hosts::CannotWrite(path, ec.message());
     return false;
   }
   std::string temp = file.string() + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    error = "cannot write " + hosts::Printable(path) + ": " + std::strerror(errno);
+    error = hosts::CannotWrite(path, errno);
     return false;
   }
   struct stat st {};
@@ -308,7 +308,7 @@ bool SaveWindowSize(const std::string& path, int width, int height, std::string&
   }
   if (!ok) {
     ::unlink(temp.c_str());
-    error = "cannot write " + hosts::Printable(path) + ": " + std::strerror(err ? err : EIO);
+    error = hosts::CannotWrite(path, err ? err : EIO);
   }
   return ok;
 }

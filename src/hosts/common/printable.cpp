@@ -1,5 +1,7 @@
 #include "printable.h"
 
+#include <cstring>
+
 #include "utf8.h"
 
 namespace hosts {
@@ -56,6 +58,16 @@ std::string Printable(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string CannotWrite(std::string_view path, std::string_view reason) {
+  std::string message = "cannot write " + Printable(path) + ": ";
+  message.append(reason);
+  return message;
+}
+
+std::string CannotWrite(std::string_view path, int error) {
+  return CannotWrite(path, std::strerror(error));
 }
 
 }  // namespace hosts

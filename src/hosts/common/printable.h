@@ -14,4 +14,9 @@ namespace hosts {
 // …) stays as it is.
 std::string Printable(std::string_view text);
 
+// "cannot write PATH: REASON", the one message of every output that fails;
+// with an errno value, its text is the reason.
+std::string CannotWrite(std::string_view path, std::string_view reason);
+std::string CannotWrite(std::string_view path, int error);
+
 }  // namespace hosts

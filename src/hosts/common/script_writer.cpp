@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "hosts/common/console.h"
 #include "hosts/common/pc_keys.h"
@@ -100,8 +99,7 @@ ScriptRecorder::~ScriptRecorder() {
 bool ScriptRecorder::Open(const std::string& path, std::string& error) {
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) {
-    const int why = errno;
-    error = "cannot write " + hosts::Printable(path) + ": " + std::strerror(why);
+    error = CannotWrite(path, errno);
     return false;
   }
   path_ = path;
@@ -133,7 +131,7 @@ bool ScriptRecorder::Close(std::string& error) {
   if (::close(fd_) != 0 && errno_ == 0) errno_ = errno;
   fd_ = -1;
   if (errno_ == 0) return true;
-  error = "cannot write " + hosts::Printable(path_) + ": " + std::strerror(errno_);
+  error = CannotWrite(path_, errno_);
   return false;
 }
 

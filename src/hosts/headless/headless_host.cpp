@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "hosts/common/printable.h"
 #include "hosts/headless/png_writer.h"
@@ -22,8 +21,7 @@ HeadlessHost::~HeadlessHost() {
 bool HeadlessHost::OpenTrace(const std::string& path, std::string& error) {
   trace_ = std::fopen(path.c_str(), "wb");
   if (!trace_) {
-    const int why = errno;
-    error = "cannot write " + hosts::Printable(path) + ": " + std::strerror(why);
+    error = hosts::CannotWrite(path, errno);
     return false;
   }
   tracePath_ = path;
@@ -76,8 +74,7 @@ void HeadlessHost::OnTrace(std::string_view line) {
   if (std::fwrite(line.data(), 1, line.size(), trace_) != line.size() ||
       std::fputc('\n', trace_) == EOF || std::fflush(trace_) != 0) {
     traceFailed_ = true;
-    const int why = errno;
-    WriteFailed("cannot write " + hosts::Printable(tracePath_) + ": " + std::strerror(why));
+    WriteFailed(hosts::CannotWrite(tracePath_, errno));
   }
 }
 
@@ -104,8 +101,7 @@ std::vector<std::string> HeadlessHost::Finish(platform::Machine& machine) {
   }
   if (trace_) {
     if (std::fclose(trace_) != 0 && !traceFailed_) {
-      const int why = errno;
-      WriteFailed("cannot write " + hosts::Printable(tracePath_) + ": " + std::strerror(why));
+      WriteFailed(hosts::CannotWrite(tracePath_, errno));
     }
     trace_ = nullptr;
   }

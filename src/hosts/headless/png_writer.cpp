@@ -56,8 +56,7 @@ bool Encode(std::FILE* f, const platform::Picture& picture, std::string& error) 
 bool WritePng(const std::string& path, const platform::Picture& picture, std::string& error) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
-    const int why = errno;
-    error = "cannot write " + hosts::Printable(path) + ": " + std::strerror(why);
+    error = hosts::CannotWrite(path, errno);
     return false;
   }
   std::string why;
@@ -70,7 +69,7 @@ bool WritePng(const std::string& path, const platform::Picture& picture, std::st
     ok = false;
     why = std::strerror(errno);
   }
-  if (!ok) error = "cannot write " + hosts::Printable(path) + ": " + why;
+  if (!ok) error = hosts::CannotWrite(path, why);
   return ok;
 }
 

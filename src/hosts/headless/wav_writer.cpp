@@ -58,8 +58,7 @@ WavWriter::~WavWriter() {
 bool WavWriter::Open(const std::string& path, int sampleRate, std::string& error) {
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) {
-    const int why = errno;
-    error = "cannot write " + hosts::Printable(path) + ": " + std::strerror(why);
+    error = hosts::CannotWrite(path, errno);
     return false;
   }
   path_ = path;
@@ -98,7 +97,7 @@ bool WavWriter::Close(std::string& error) {
   if (std::fclose(file_) != 0) Fail();
   file_ = nullptr;
   if (failed_) {
-    error = "cannot write " + hosts::Printable(path_) + ": " + std::strerror(errno_);
+    error = hosts::CannotWrite(path_, errno_);
     return false;
   }
   if (truncated_) {
