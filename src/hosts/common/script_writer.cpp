@@ -86,12 +86,6 @@ std::string FormatScriptLine(const platform::InputEvent& e) {
   return line + "\n";
 }
 
-std::string FormatScript(const std::vector<platform::InputEvent>& events) {
-  std::string out = FormatScriptHeader();
-  for (const platform::InputEvent& e : events) out += FormatScriptLine(e);
-  return out;
-}
-
 ScriptRecorder::~ScriptRecorder() {
   if (fd_ >= 0) ::close(fd_);
 }

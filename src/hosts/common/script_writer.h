@@ -9,9 +9,8 @@
 
 namespace hosts {
 
-// One line per event; an event no script line can express becomes a comment.
-std::string FormatScript(const std::vector<platform::InputEvent>& events);
-// The script's first line, and the line of one event (with its line end).
+// The script's first line, and the line of one event (with its line end);
+// an event no script line can express becomes a comment.
 std::string FormatScriptHeader();
 std::string FormatScriptLine(const platform::InputEvent& event);
 
