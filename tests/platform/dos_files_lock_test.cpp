@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ int ReadCount(const fs::path& path) {
 }
 
 TEST(DosFilesLock, CopiesTakeTurnsAndLoseNoChange) {
-  std::string pattern = ::testing::TempDir() + "rf_lock_XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern, count = dir / "count", lock = dir / "count.lock";
+  const rotorflug::testing::ScratchDir scratch("rf_lock");
+  ASSERT_TRUE(scratch.made());
+  const fs::path count = scratch.path() / "count", lock = scratch.path() / "count.lock";
   std::ofstream(count) << 0;
   constexpr int kCopies = 4, kRounds = 200;
   std::vector<pid_t> copies;
@@ -53,7 +54,6 @@ TEST(DosFilesLock, CopiesTakeTurnsAndLoseNoChange) {
   }
   EXPECT_EQ(ReadCount(count), kCopies * kRounds);
   EXPECT_FALSE(fs::exists(lock));
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -24,17 +25,12 @@ namespace dos = platform::dos;
 class DosFilesNotRegular : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "rf_not_regular_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_TRUE(scratch_.made());
     ::alarm(60);
   }
-  void TearDown() override {
-    ::alarm(0);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path dir_;
+  void TearDown() override { ::alarm(0); }
+  rotorflug::testing::ScratchDir scratch_{"rf_not_regular"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 struct Kind {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -24,15 +25,7 @@ namespace dos = platform::dos;
 
 class DosFilesReadOnly : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "rf_read_only_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void SetUp() override { ASSERT_TRUE(scratch_.made()); }
 
   static void Put(const fs::path& path, const std::string& bytes, mode_t mode) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -49,7 +42,8 @@ class DosFilesReadOnly : public ::testing::Test {
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
   }
 
-  fs::path dir_;
+  rotorflug::testing::ScratchDir scratch_{"rf_read_only"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 struct Attempt {
