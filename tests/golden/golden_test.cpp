@@ -54,28 +54,16 @@ bool Updating() {
   return v && *v && std::string(v) != "0";
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
-}
-
 // The first line where the traces part, with both sides: enough to review.
-void ExpectSameTrace(const std::string& expected, const std::string& actual) {
-  if (expected == actual) return;
-  std::vector<std::string> e = Lines(expected), a = Lines(actual);
+void ExpectSameTrace(const fs::path& expected, const fs::path& played) {
+  if (ReadBytes(expected) == ReadBytes(played)) return;
+  std::vector<TraceLine> e = ReadTrace(expected), a = ReadTrace(played);
   std::size_t i = 0;
-  while (i < e.size() && i < a.size() && e[i] == a[i]) ++i;
+  while (i < e.size() && i < a.size() && e[i].raw == a[i].raw) ++i;
   ADD_FAILURE() << "the trace differs from line " << i + 1 << " (" << e.size()
                 << " lines expected, " << a.size()
-                << " played)\n  expected: " << (i < e.size() ? e[i] : "(end)")
-                << "\n  played:   " << (i < a.size() ? a[i] : "(end)");
+                << " played)\n  expected: " << (i < e.size() ? e[i].raw : "(end)")
+                << "\n  played:   " << (i < a.size() ? a[i].raw : "(end)");
 }
 
 class GoldenGameTest : public ::testing::TestWithParam<GoldenGame> {};
@@ -138,11 +126,11 @@ TEST_P(GoldenGameTest, PlaysAsItsReferences) {
 
   // However busy the landscape, every frame of play keeps to its tick (the
   // first of a level may find a tick begun while it was drawn).
-  for (const std::string& line : Lines(trace)) {
-    if (line.find("\"frame\":1,") != std::string::npos) continue;
-    ASSERT_EQ(line.find("\"scrollStep\":2"), std::string::npos) << "a frame came late: " << line;
+  for (const TraceLine& line : ReadTrace(out / "trace.jsonl")) {
+    if (!line.Is("frame") || line.Int("frame") == 1) continue;
+    ASSERT_EQ(line.Int("scrollStep"), 1) << "a frame came late: " << line.raw;
   }
-  ExpectSameTrace(ReadBytes(source / "trace.jsonl"), trace);
+  ExpectSameTrace(source / "trace.jsonl", out / "trace.jsonl");
   EXPECT_EQ(ReadBytes(source / "sound.sha256"), sound);
   ASSERT_EQ(tableWritten, fs::exists(source / "l.dat")) << "l.dat written: " << tableWritten;
   if (tableWritten) {
