@@ -61,14 +61,17 @@ inline void ClearScratchDir() {
 }
 
 // A PC booted for one input: the program in the scratch directory, a limit on
-// virtual time, the game at its start. Detached again at the end.
+// virtual time, the game at its start. Detached again at the end. One machine
+// serves the whole process, restarted for each input.
 class FreshPc {
  public:
   explicit FreshPc(platform::Nanos maxTime, platform::MachineConfig config = {}) {
     config.programPath = ScratchDir() + "/ROTORFLG.EXE";
     config.maxTime = maxTime;
-    machine_ = std::make_unique<platform::Machine>(std::move(config));
-    pc::Attach(machine_.get());
+    static platform::Machine* const machine = new platform::Machine();
+    machine_ = machine;
+    machine_->Restart(std::move(config));
+    pc::Attach(machine_);
     ResetAllGlobals();
     GameState.ProgramDirectory = ScratchDir() + "/";
   }
@@ -96,7 +99,7 @@ class FreshPc {
   }
 
  private:
-  std::unique_ptr<platform::Machine> machine_;
+  platform::Machine* machine_;
 };
 
 }  // namespace fuzz

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "host.h"
 
@@ -15,8 +16,13 @@ constexpr std::uint16_t kDriverOffset = 0x0010, kDriverSegment = 0x0D41;
 
 }  // namespace
 
-Machine::Machine(MachineConfig config)
-    : config_(std::move(config)), mouse_(config_.mouse), gamePort_(config_.joystick) {
+Machine::Machine(MachineConfig config) : Machine(std::move(config), Vga{}) {}
+
+Machine::Machine(MachineConfig config, Vga&& vga)
+    : config_(std::move(config)),
+      vga_(std::move(vga)),
+      mouse_(config_.mouse),
+      gamePort_(config_.joystick) {
   frame_ = -1;
   nextRetrace_ = RetraceStart(0);
   retraceEnd_ = 0;
@@ -26,6 +32,15 @@ Machine::Machine(MachineConfig config)
 }
 
 Machine::~Machine() = default;
+
+void Machine::Restart(MachineConfig config) noexcept {
+  Vga vga = std::move(vga_);
+  vga.PowerOn();
+  // A new machine in this one's place: nothing of the old one's state can
+  // survive by being forgotten here.
+  this->~Machine();
+  ::new (static_cast<void*>(this)) Machine(std::move(config), std::move(vga));
+}
 
 void Machine::UpdateDeadline() {
   deadline_ = std::min(nextRetrace_, NextInputTime());

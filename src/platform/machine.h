@@ -72,6 +72,11 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
   ~Machine();
 
+  // Switched off and on again with `config`: in every respect a new machine,
+  // but in the video memory already allocated (for the many short runs of a
+  // fuzzer, where mapping 1 MiB afresh each time costs more than the run).
+  void Restart(MachineConfig config) noexcept;
+
   void SetHost(Host* host) { host_ = host; }
   const MachineConfig& config() const { return config_; }
 
@@ -178,6 +183,7 @@ class Machine {
   enum PollSlot : std::uint16_t { kPollRetrace = 0, kPollGamePort, kPollMouse, kPollBios };
   static constexpr int kSkipStreak = 16;  // unchanged polls in a row before time skips ahead
 
+  Machine(MachineConfig config, Vga&& vga);
   void PassDeadlines();
   // Of n transfers costing `cost` each, how many end before or at the next deadline.
   std::size_t TransfersToDeadline(Nanos cost, std::size_t n) const {

@@ -5,8 +5,15 @@
 
 namespace platform {
 
-Vga::Vga() {
-  memory_.assign(kMemorySize, VideoByte{0});
+Vga::Vga() : Vga(std::vector<VideoByte>{}) {}
+
+void Vga::PowerOn() {
+  std::vector<VideoByte> memory = std::move(memory_);
+  *this = Vga(std::move(memory));
+}
+
+Vga::Vga(std::vector<VideoByte>&& memory) : memory_(std::move(memory)) {
+  memory_.assign(kMemorySize, VideoByte{0});  // within the capacity it has: no new allocation
   SetMode(0x03);
 }
 

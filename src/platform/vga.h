@@ -29,6 +29,9 @@ class Vga {
   static constexpr std::uint8_t kCrtcModeControl = 0x17;
 
   Vga();
+  // Powered on afresh: memory cleared and every register as at start-up,
+  // keeping the allocation of the memory.
+  void PowerOn();
 
   // BIOS mode set: 13h (320x200x256, standard palette) or 03h (text). Mode 13h
   // clears its screen, the 64000 bytes at A000h (plane addresses below
@@ -151,6 +154,7 @@ class Vga {
   // Not a character type, so that the compiler knows a write to video memory
   // changes none of the card's registers or anything else of the machine's.
   enum class VideoByte : std::uint8_t {};
+  explicit Vga(std::vector<VideoByte>&& memory);  // powered on in the memory given
   std::vector<VideoByte> memory_;
   std::size_t writeBase_ = 0;  // the write bank's first linear address
   // Derived from the mode and the Sequencer for CPU writes: which way a write

@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "support/pc_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -416,6 +419,84 @@ TEST(DosFilesTest, HostErrorsBecomeDosCodes) {
   EXPECT_EQ(files.Delete((dir / "a.dat").string()), 0);
   EXPECT_EQ(files.Delete((dir / "a.dat").string()), 2);
   fs::remove_all(dir);
+}
+
+// What a program and a host can see of a machine, as text, to compare two.
+std::string Observed(Machine& m) {
+  std::ostringstream seen;
+  seen << m.Now() << " " << m.Ticks() << " " << m.RetraceCount() << " " << m.PendingInput() << " "
+       << m.recordedInput().size() << " " << m.portLog().size() << " " << m.skips() << " ["
+       << m.ConsoleOutput() << "] " << m.TraceLines().size() << " " << m.ProgramPath() << " "
+       << m.InterruptsEnabled();
+  const platform::Vga& vga = m.vga();
+  seen << " mode " << int{vga.mode()} << " bank " << int{vga.bank()};
+  for (std::uint8_t i = 0; i < 8; ++i) seen << " " << int{vga.sequencer(i)};
+  for (std::uint8_t i = 0; i < 0x19; ++i) seen << " " << int{vga.crtc(i)};
+  for (int i = 0; i < 256; ++i) {
+    for (std::uint8_t c : vga.dac(i)) seen << " " << int{c};
+  }
+  std::uint64_t planes = 0;
+  for (int p = 0; p < 4; ++p) {
+    for (std::size_t a = 0; a < platform::Vga::kPlaneSize; ++a)
+      planes = planes * 31 + vga.plane(p, a);
+  }
+  seen << " planes " << planes;
+  platform::Registers r;
+  r.ax = 0x0003;  // the mouse's position and buttons
+  m.Interrupt(0x33, r);
+  seen << " mouse " << r.bx << " " << r.cx << " " << r.dx;
+  seen << " port " << int{m.In8(0x201)} << " keys " << m.Read16(0x40, 0x1A) << " "
+       << m.Read16(0x40, 0x1C);
+  std::uint16_t handle = 0;
+  seen << " open " << m.files().Create(m.ProgramPath() + ".probe", handle) << " " << handle;
+  return seen.str();
+}
+
+// A restarted machine is a new machine: nothing of what ran on it before remains.
+TEST(MachineRestartTest, LeavesNothingOfWhatRanBefore) {
+  rotorflug::testing::ScratchDir dir("restart");
+  ASSERT_TRUE(dir.made());
+  const std::string program = (dir.path() / "PROG.EXE").string();
+  platform::MachineConfig used;
+  used.programPath = program;
+  Machine m(used);
+  platform::Registers r;
+  r.ax = 0x13;
+  m.Interrupt(0x10, r);
+  m.Out16(0x3C4, 0x0604);  // Mode X, a plane chosen, a bank and a start address
+  m.Out16(0x3C4, 0x0402);
+  m.Out8(0x3CD, 0x02);
+  m.Out16(0x3D4, 0x120C);
+  m.Out8(0x3C8, 7);
+  m.Out8(0x3C9, 63);
+  std::vector<std::uint8_t> bytes(3000, 0x5A);
+  m.WriteVideoBytes(100, bytes.data(), bytes.size());
+  m.RecordInput(true);
+  m.RecordPorts(true);
+  m.QueueInput(InputEvent::MouseMove(10 * kMillisecond, 300, -200));
+  m.QueueInput(InputEvent::MouseButton(20 * kMillisecond, 0, true));
+  m.QueueInput(InputEvent::Key(30 * kMillisecond, 'a', 0x1E));
+  m.QueueInput(InputEvent::JoyAxis(40 * kMillisecond, 0.7));
+  m.QueueInput(InputEvent::Key(5 * kSecond, 'b', 0x30));
+  m.DisableInterrupts();
+  m.AdvanceTo(2 * kSecond);
+  m.ConsoleWrite("before");
+  m.Trace("\"event\":\"before\"");
+  std::uint16_t handle = 0;
+  ASSERT_EQ(m.files().Create(program + ".old", handle), 0);
+
+  platform::MachineConfig next;
+  next.programPath = program;
+  next.mouse = platform::MouseDriverKind::kWithoutSoftReset;
+  next.joystick = false;
+  next.maxTime = 9 * kSecond;
+  m.Restart(next);
+  Machine fresh(next);
+  EXPECT_EQ(Observed(m), Observed(fresh));
+  EXPECT_EQ(m.config().mouse, next.mouse);
+  EXPECT_EQ(m.config().maxTime, next.maxTime);
+  // The old machine's open file was closed with it.
+  EXPECT_EQ(m.files().Close(handle), fresh.files().Close(handle));
 }
 
 }  // namespace
