@@ -113,13 +113,8 @@ void DrawTile(std::int16_t x, std::int16_t y, std::uint8_t code) {
   const std::uint16_t start = static_cast<std::uint16_t>(PageOffset + y * kBytesPerRow + x / 4);
   for (int p = 0; p < 4; ++p) {
     pc::OutWord(kSequencerIndex, static_cast<std::uint16_t>((1 << p) << 8 | kMapMask));
-    const std::uint8_t* rowBytes = source + kTilePlaneBytes * p + kTileGroups * top;
-    std::uint16_t dest = start;
-    for (int i = 0; i < n; ++i) {
-      pc::PokeVideoBytes(dest, rowBytes, kTileGroups);
-      rowBytes += kTileGroups;
-      dest = static_cast<std::uint16_t>(dest + kBytesPerRow);
-    }
+    pc::PokeVideoRect(start, source + kTilePlaneBytes * p + kTileGroups * top, kTileGroups,
+                      static_cast<std::size_t>(n), kBytesPerRow);
   }
 }
 

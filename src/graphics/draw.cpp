@@ -125,9 +125,7 @@ void PutPicture(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t
 }
 
 void ClearScreen() {
-  for (std::uint16_t i = 0; i < kScreenWords; ++i) {
-    pc::PokeWord(kVideoSegment, static_cast<std::uint16_t>(i * 2), 0);
-  }
+  pc::FillVideoWords(0, 0, kScreenWords);
 }
 
 void SwapWords(std::uint16_t& a, std::uint16_t& b) {

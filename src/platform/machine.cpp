@@ -276,6 +276,23 @@ void Machine::WriteVideoBytes(std::uint16_t offset, const std::uint8_t* bytes, s
   }
 }
 
+void Machine::WriteVideoRect(std::uint16_t offset, const std::uint8_t* bytes, std::size_t width,
+                             std::size_t rows, std::uint16_t stride) {
+  const Nanos cost = static_cast<Nanos>(width * rows) * kVideoByteCost;
+  if (cost < deadline_ - now_) {  // the usual case: no deadline inside
+    NoteActivity();
+    vga_.WriteCpuRect(offset, bytes, width, rows, stride);
+    Spend(cost);
+    return;
+  }
+  // A deadline falls inside: row by row, each split where it reaches one.
+  for (std::size_t r = 0; r < rows; ++r) {
+    WriteVideoBytes(offset, bytes, width);
+    offset = static_cast<std::uint16_t>(offset + stride);
+    bytes += width;
+  }
+}
+
 void Machine::FillVideoWords(std::uint16_t offset, std::uint16_t value, std::size_t n) {
   if (static_cast<std::size_t>(offset) + 2 * n > 0x10000) {
     // A word at FFFFh is two byte writes: word by word, as the program would.
@@ -287,9 +304,7 @@ void Machine::FillVideoWords(std::uint16_t offset, std::uint16_t value, std::siz
   NoteActivity();
   while (n > 0) {
     const std::size_t k = TransfersToDeadline(kVideoWordCost, n);
-    for (std::size_t i = 0; i < k; ++i) {
-      vga_.WriteCpu16(static_cast<std::uint16_t>(offset + 2 * i), value);
-    }
+    vga_.FillCpu16(offset, value, k);
     offset = static_cast<std::uint16_t>(offset + 2 * k);
     n -= k;
     Spend(static_cast<Nanos>(k) * kVideoWordCost);

@@ -124,6 +124,9 @@ class Machine {
   // falls inside the run included, in one call.
   void WriteVideoBytes(std::uint16_t offset, const std::uint8_t* bytes, std::size_t n);
   void FillVideoWords(std::uint16_t offset, std::uint16_t value, std::size_t n);
+  // `rows` such runs of `width` bytes, `stride` apart (as Vga::WriteCpuRect).
+  void WriteVideoRect(std::uint16_t offset, const std::uint8_t* bytes, std::size_t width,
+                      std::size_t rows, std::uint16_t stride);
 
   // Software interrupts: 10h video, 15h wait, 33h mouse.
   void Interrupt(std::uint8_t number, Registers& r);

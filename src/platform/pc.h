@@ -50,6 +50,11 @@ inline void PokeWord(std::uint16_t seg, std::uint16_t off, std::uint16_t v) {
 inline void PokeVideoBytes(std::uint16_t off, const std::uint8_t* bytes, std::size_t n) {
   Machine().WriteVideoBytes(off, bytes, n);
 }
+// `rows` runs of `width` bytes, `stride` apart, from `bytes` one after the other.
+inline void PokeVideoRect(std::uint16_t off, const std::uint8_t* bytes, std::size_t width,
+                          std::size_t rows, std::uint16_t stride) {
+  Machine().WriteVideoRect(off, bytes, width, rows, stride);
+}
 inline void FillVideoWords(std::uint16_t off, std::uint16_t v, std::size_t n) {
   Machine().FillVideoWords(off, v, n);
 }

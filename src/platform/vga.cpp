@@ -17,6 +17,22 @@ Vga::Vga(std::vector<VideoByte>&& memory) : memory_(std::move(memory)) {
   SetMode(0x03);
 }
 
+void Vga::FillCpu16(std::uint16_t offset, std::uint16_t value, std::size_t n) {
+  const auto low = static_cast<std::uint8_t>(value), high = static_cast<std::uint8_t>(value >> 8);
+  // The words lie in one 64 KiB bank, so their bytes are side by side in
+  // memory_: all four planes' for each address, or chain-4's one each.
+  const std::size_t linear = writeBase_ + offset;
+  if (low == high && writeKind_ == WriteKind::kAllPlanes) {
+    std::memset(memory_.data() + (linear & (kPlaneSize - 1)) * 4, low, 8 * n);
+    return;
+  }
+  if (low == high && writeKind_ == WriteKind::kChain4 && mapMask_ == 0x0F) {
+    std::memset(memory_.data() + (linear & (kMemorySize - 1)), low, 2 * n);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) WriteCpu16(static_cast<std::uint16_t>(offset + 2 * i), value);
+}
+
 void Vga::SetMode(std::uint8_t mode, bool clearScreen) {
   mode_ = mode;
   graphics_ = (mode == 0x13);

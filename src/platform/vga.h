@@ -98,10 +98,23 @@ class Vga {
         WriteCpu(static_cast<std::uint16_t>(offset + i), bytes[i]);
       return;
     }
-    VideoByte* plane = memory_.data() + onePlane_;
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t linear = writeBase_ + static_cast<std::uint16_t>(offset + i);
-      plane[(linear & (kPlaneSize - 1)) * 4] = VideoByte{bytes[i]};
+    if (offset + n > 0x10000) {  // wrapping at the window's end
+      for (std::size_t i = 0; i < n; ++i)
+        WriteCpu(static_cast<std::uint16_t>(offset + i), bytes[i]);
+      return;
+    }
+    // Within one 64 KiB bank, so within one plane: every fourth byte of memory_.
+    VideoByte* to = &memory_[((writeBase_ + offset) & (kPlaneSize - 1)) * 4 + onePlane_];
+    for (std::size_t i = 0; i < n; ++i) to[4 * i] = VideoByte{bytes[i]};
+  }
+  // `rows` runs of `width` bytes each, `stride` bytes apart at A000:offset on,
+  // their bytes one after the other at `bytes`: a sprite or tile, row by row.
+  void WriteCpuRect(std::uint16_t offset, const std::uint8_t* bytes, std::size_t width,
+                    std::size_t rows, std::uint16_t stride) {
+    for (std::size_t r = 0; r < rows; ++r) {
+      WriteCpuRun(offset, bytes, width);
+      offset = static_cast<std::uint16_t>(offset + stride);
+      bytes += width;
     }
   }
   // A word at A000:offset (offset < FFFFh): the low byte at offset, the high at offset + 1.
@@ -117,6 +130,8 @@ class Vga {
     WriteCpu(offset, low);
     WriteCpu(static_cast<std::uint16_t>(offset + 1), high);
   }
+  // n words at A000:offset on (offset + 2n <= 10000h): as n WriteCpu16 calls.
+  void FillCpu16(std::uint16_t offset, std::uint16_t value, std::size_t n);
   std::uint8_t ReadCpu(std::uint16_t offset) const;
 
   // Register and memory state, for the picture and for tests.

@@ -127,25 +127,39 @@ class Monitor : public platform::Host {
   void OnTrace(std::string_view) override {}
 };
 
+enum class RunKind { kBytes, kWords, kRect };
+
 struct RunCase {
   const char* what;
   bool chain4;
   std::uint8_t mapMask;
   std::uint16_t offset;
-  std::size_t count;  // bytes, or words
-  bool words;
+  RunKind kind;
+  std::size_t count;       // bytes, words or rows
+  std::uint16_t word = 0;  // the words' value
+  std::size_t width = 0;   // a rectangle's bytes per row
 };
+
+constexpr std::uint16_t kRectStride = 80;
 
 // A run of writes in one call is the same as its single writes: the same
 // bytes, the same virtual time, and a retrace inside it sees the same half.
 TEST(VideoRunsTest, WriteWhatTheirSingleWritesWriteAndWhenTheyDo) {
+  using enum RunKind;
   const RunCase cases[] = {
-      {"tile row, one plane", false, 0x02, 4000, 5, false},
-      {"bytes across a retrace", false, 0x01, 0, 2000, false},
-      {"bytes in chain-4", true, 0x0F, 63000, 1500, false},
-      {"bytes wrapping at FFFFh", false, 0x08, 0xFF00, 512, false},
-      {"page clear across a retrace", false, 0x0F, 16000, 8000, true},
-      {"words over FFFFh", false, 0x0F, 0xFFF0, 16, true},
+      {"tile row, one plane", false, 0x02, 4000, kBytes, 5},
+      {"bytes across a retrace", false, 0x01, 0, kBytes, 2000},
+      {"bytes in chain-4", true, 0x0F, 63000, kBytes, 1500},
+      {"bytes wrapping at FFFFh", false, 0x08, 0xFF00, kBytes, 512},
+      {"page clear across a retrace", false, 0x0F, 16000, kWords, 8000, 0x5AA5},
+      {"black page clear across a retrace", false, 0x0F, 16000, kWords, 8000, 0x0000},
+      {"black screen clear in chain-4", true, 0x0F, 0, kWords, 32000, 0x0000},
+      {"equal bytes through a Map Mask", true, 0x05, 100, kWords, 500, 0x3333},
+      {"words over FFFFh", false, 0x0F, 0xFFF0, kWords, 16, 0x5AA5},
+      {"tile, one plane", false, 0x04, 16000 + 805, kRect, 20, 0, 5},
+      {"rectangle across a retrace", false, 0x01, 100, kRect, 20, 0, 40},
+      {"rectangle wrapping at FFFFh", false, 0x08, 0xFF00, kRect, 10, 0, 5},
+      {"rectangle in chain-4", true, 0x0F, 1000, kRect, 8, 0, 12},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,29 +167,43 @@ TEST(VideoRunsTest, WriteWhatTheirSingleWritesWriteAndWhenTheyDo) {
     Monitor singleSaw, runSaw;
     single.SetHost(&singleSaw);
     run.SetHost(&runSaw);
-    std::vector<std::uint8_t> bytes(c.count);
-    for (std::size_t i = 0; i < c.count; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    const std::size_t byteCount = c.kind == kRect ? c.count * c.width : c.count;
+    std::vector<std::uint8_t> bytes(byteCount);
+    for (std::size_t i = 0; i < byteCount; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
     for (platform::Machine* m : {&single, &run}) {
       platform::Registers r;
       r.ax = 0x13;
       m->Interrupt(0x10, r);
+      // Video memory not black, so that a black fill shows where it went.
+      for (int p = 0; p < 4; ++p) {
+        for (std::size_t a = 0; a < platform::Vga::kPlaneSize; ++a)
+          m->vga().setPlane(p, a, static_cast<std::uint8_t>(a * 13 + p) | 0x80);
+      }
       m->Out16(0x3C4, static_cast<std::uint16_t>((c.chain4 ? 0x0E : 0x06) << 8 | 0x04));
       m->Out16(0x3C4, static_cast<std::uint16_t>(c.mapMask << 8 | 0x02));
       // Start 100 us before the next retrace, so that longer runs reach into it.
       m->AdvanceTo(m->NextRetraceTime() - 100 * platform::kMicrosecond);
     }
-    for (std::size_t i = 0; i < c.count; ++i) {
-      const auto at = static_cast<std::uint16_t>(c.offset + (c.words ? 2 * i : i));
-      if (c.words) {
-        single.Write16(0xA000, at, 0x5AA5);
-      } else {
-        single.Write8(0xA000, at, bytes[i]);
-      }
-    }
-    if (c.words) {
-      run.FillVideoWords(c.offset, 0x5AA5, c.count);
-    } else {
-      run.WriteVideoBytes(c.offset, bytes.data(), c.count);
+    switch (c.kind) {
+      case kBytes:
+        for (std::size_t i = 0; i < c.count; ++i)
+          single.Write8(0xA000, static_cast<std::uint16_t>(c.offset + i), bytes[i]);
+        run.WriteVideoBytes(c.offset, bytes.data(), c.count);
+        break;
+      case kWords:
+        for (std::size_t i = 0; i < c.count; ++i)
+          single.Write16(0xA000, static_cast<std::uint16_t>(c.offset + 2 * i), c.word);
+        run.FillVideoWords(c.offset, c.word, c.count);
+        break;
+      case kRect:
+        for (std::size_t row = 0; row < c.count; ++row) {
+          for (std::size_t i = 0; i < c.width; ++i) {
+            const auto at = static_cast<std::uint16_t>(c.offset + row * kRectStride + i);
+            single.Write8(0xA000, at, bytes[row * c.width + i]);
+          }
+        }
+        run.WriteVideoRect(c.offset, bytes.data(), c.width, c.count, kRectStride);
+        break;
     }
     EXPECT_EQ(run.Now(), single.Now());
     EXPECT_TRUE(runSaw.seen == singleSaw.seen) << runSaw.seen.size() << " retraces seen";
