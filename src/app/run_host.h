@@ -43,7 +43,7 @@ class RunHost final : public platform::Host {
 
   // The input received since the last turn.
   void Record() {
-    if (record_.isOpen()) record_.CatchUp(machine_.recordedInput());
+    if (record_.isOpen()) record_.Write(machine_.TakeRecordedInput());
   }
 
  private:

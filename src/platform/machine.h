@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bios_data.h"
@@ -151,9 +152,11 @@ class Machine {
     deadline_ = now_;  // seen by the next thing the program does
   }
 
-  // Every input event as the PC received it, at its time (for recording a game).
+  // Every input event as the PC received it, at its time (for recording a
+  // game): those received since the last take, which hands them over.
   void RecordInput(bool on) { recordInput_ = on; }
   const std::vector<InputEvent>& recordedInput() const { return recordedInput_; }
+  std::vector<InputEvent> TakeRecordedInput() { return std::exchange(recordedInput_, {}); }
 
   // Devices, for hosts and tests.
   Vga& vga() { return vga_; }

@@ -225,9 +225,15 @@ TEST(RunTest, ARecordedRunReplaysToTheSameInput) {
   WriteFile(dir + "/in.txt",
             "100 key a\n+1.5s type Xö\n2500 mouse-move 7 -3\n2600 click\n3000 joy-axis -0.3\n"
             "3100 joy-down 2\n3200 key F5\n3300 key Up\n");
-  auto game = [] {
+  // The most input the machine held at once: once written, it keeps none,
+  // so that a long game's recording costs no memory.
+  std::size_t mostHeld = 0;
+  auto game = [&] {
     // Polls the keyboard and the clock for 80 ticks (4.4 s), as a menu would.
-    while (pc::PeekWord(0x40, 0x6C) < 80) pc::PeekWord(0x40, 0x1A);
+    while (pc::PeekWord(0x40, 0x6C) < 80) {
+      pc::PeekWord(0x40, 0x1A);
+      mostHeld = std::max(mostHeld, pc::Machine().recordedInput().size());
+    }
     pc::Halt(0);
   };
   auto first =
@@ -243,4 +249,5 @@ TEST(RunTest, ARecordedRunReplaysToTheSameInput) {
   EXPECT_NE(a.find("mouse-move 7 -3"), std::string::npos);
   EXPECT_NE(a.find("joy-axis -0.29999999999999999"), std::string::npos) << a;
   EXPECT_NE(a.find("key F5"), std::string::npos);
+  EXPECT_LE(mostHeld, 2u);
 }

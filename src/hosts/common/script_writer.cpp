@@ -101,8 +101,8 @@ bool ScriptRecorder::Open(const std::string& path, std::string& error) {
   return true;
 }
 
-void ScriptRecorder::CatchUp(const std::vector<platform::InputEvent>& events) {
-  for (; written_ < events.size(); ++written_) Put(FormatScriptLine(events[written_]));
+void ScriptRecorder::Write(const std::vector<platform::InputEvent>& events) {
+  for (const platform::InputEvent& e : events) Put(FormatScriptLine(e));
 }
 
 // One line in one write: the file never ends inside a line the kernel has.

@@ -28,8 +28,8 @@ class ScriptRecorder {
   // Creates the file; false with `error` when it cannot be.
   bool Open(const std::string& path, std::string& error);
   bool isOpen() const { return fd_ >= 0; }
-  // Writes the events of `events` (all the input so far, in order) not written yet.
-  void CatchUp(const std::vector<platform::InputEvent>& events);
+  // Writes `events`, the input received since the last call, in order.
+  void Write(const std::vector<platform::InputEvent>& events);
   // Closes the file. False with `error` when any write failed.
   bool Close(std::string& error);
 
@@ -38,7 +38,6 @@ class ScriptRecorder {
 
   int fd_ = -1;
   std::string path_;
-  std::size_t written_ = 0;
   int errno_ = 0;  // why the first write failed
 };
 
