@@ -14,7 +14,10 @@ class AutopilotHost final : public platform::Host {
   AutopilotHost(platform::Machine& machine, const GameRunOptions& options, GameRun& run)
       : machine_(machine), options_(options), run_(run), autopilot_(machine, options.name) {}
 
-  void OnRetrace(platform::Machine&, platform::Nanos) override {}
+  // Nothing is heard: the speaker's states are dropped as they pass.
+  void OnRetrace(platform::Machine& machine, platform::Nanos time) override {
+    machine.speaker().DiscardBefore(time);
+  }
   platform::Nanos Idle(platform::Machine&, platform::Nanos until) override {
     return autopilot_.Idle(until);
   }
