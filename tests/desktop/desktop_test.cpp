@@ -505,6 +505,63 @@ TEST_F(DesktopTest, NoDisplayOrNoSoundIsOneLine) {
   EXPECT_EQ(ReadText(noSound.outPath()), "");
 }
 
+// Waits until `text` is in the file at `path`; false after `limit`.
+bool AwaitInFile(const std::string& path, const std::string& text,
+                 std::chrono::milliseconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (ReadText(path).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+// A stop signal ends the windowed game as closing its window does, in play
+// and while the game stands paused: the code is 128 + the signal, the trace
+// ends on its exit line, the recording replays the game up to there, and
+// no half-written file stays.
+TEST_F(DesktopTest, AStopSignalEndsTheWindowedGameAsClosingItDoes) {
+  WriteText(Path("play.txt"), std::string(kToTitle) + "6000 joy-down 1\n6100 joy-up 1\n");
+  for (bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "in play");
+    const std::string name = paused ? "paused" : "playing";
+    const std::string trace = Path(name + ".jsonl"), record = Path(name + ".rec");
+    auto game = Run({"--script", Path("play.txt"), "--record", record, "--trace", trace}, name);
+    std::optional<Window> w = AwaitWindow(*game, 30s);
+    ASSERT_TRUE(w) << ReadText(game->errPath());
+    x_.Focus(*w);
+    ASSERT_TRUE(AwaitInFile(trace, "\"frame\":30,", 40s)) << ReadText(game->errPath());
+    if (paused) {
+      x_.Unfocus();
+      ASSERT_TRUE(AwaitInFile(trace, "\"event\":\"pause\"", 10s));
+    }
+    kill(game->pid(), SIGTERM);
+    ASSERT_EQ(game->Wait(20s), std::optional<int>(128 + SIGTERM)) << ReadText(game->errPath());
+    EXPECT_EQ(ReadText(game->errPath()), "");
+
+    const std::string text = ReadText(trace);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const std::string played = SplitPauses(text).game;
+    const std::size_t last = played.rfind('\n', played.size() - 2);
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_NE(played.find("\"event\":\"exit\",\"code\":143", last), std::string::npos)
+        << played.substr(last);
+    const std::string beforeExit = played.substr(0, last + 1);
+    // Replayed headless until the moment of the exit line.
+    const double endMs = std::stod(played.substr(last + 6));  // after \n{"t":
+    auto replay = Run({"--headless", "--script", record, "--trace", Path(name + ".replay"),
+                       "--max-time", std::to_string(endMs / 1000 + 0.5)},
+                      name + "_replay");
+    ASSERT_EQ(replay->Wait(60s), std::optional<int>(124)) << ReadText(replay->errPath());
+    const std::string replayed = ReadText(Path(name + ".replay"));
+    EXPECT_EQ(replayed.substr(0, beforeExit.size()), beforeExit);
+    for (const auto& entry : fs::directory_iterator(dir_ / "data")) {
+      EXPECT_NE(entry.path().filename().string().rfind("l.dat.new", 0), 0u) << entry.path();
+    }
+  }
+}
+
 // A level file missing: the message in text mode, and no window ever.
 TEST_F(DesktopTest, StartUpMessageInTextModeShowsNoWindow) {
   fs::remove(dir_ / "data" / "lev4.lev");
