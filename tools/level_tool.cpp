@@ -5,8 +5,9 @@
 //   rotorflug-level check FILE             checks a .txt or .lev level and lets the
 //                                          autopilot fly it in the real game
 //
-// Faults in the input, and files that cannot be read or written, are reported
-// as one line "FILE:LINE: what is wrong" or "FILE: reason" and exit code 2;
+// Faults in the input, and files that cannot be read or written (the standard
+// output among them), are reported as one line "FILE:LINE: what is wrong" or
+// "FILE: reason" and exit code 2;
 // `check` exits with 1 when the autopilot could not win the level.
 #include <unistd.h>
 
@@ -161,6 +162,16 @@ int Check(const std::string& in) {
   return won ? 0 : kNotWon;
 }
 
+// The command's code, or kBadInput when its output did not reach the standard
+// output (a full disk, a closed pipe): a report that is lost is no success.
+int Delivered(int code) {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout.good()) return code;
+  return Fail("standard output",
+              std::string("cannot be written: ") + std::strerror(errno != 0 ? errno : EIO));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,8 +181,8 @@ int main(int argc, char** argv) {
   // line of defence, so that even an unforeseen one is one line and exit 2.
   try {
     if (command == "build" && argc == 4) return Build(argv[2], argv[3]);
-    if (command == "show" && argc == 3) return Show(argv[2]);
-    if (command == "check" && argc == 3) return Check(argv[2]);
+    if (command == "show" && argc == 3) return Delivered(Show(argv[2]));
+    if (command == "check" && argc == 3) return Delivered(Check(argv[2]));
   } catch (const std::filesystem::filesystem_error& e) {
     return Fail(e.path1().empty() ? argv[2] : e.path1().string(), e.code().message());
   } catch (const std::bad_alloc&) {

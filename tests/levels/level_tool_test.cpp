@@ -46,6 +46,7 @@ struct Child {
   std::vector<std::pair<std::string, std::string>> env;  // variables set for it
   bool unprivileged = false;   // as nobody when the tests run as root, who may open anything
   bool boundedMemory = false;  // a runaway read ends in bad_alloc, not in the machine's swap
+  fs::path stdoutTo = {};      // its standard output, when not a file of the test's
 };
 
 class LevelToolTest : public ::testing::Test {
@@ -68,6 +69,7 @@ class LevelToolTest : public ::testing::Test {
   // Runs the tool with `args` as they are, without a shell (paths may hold spaces).
   ToolRun Tool(const std::vector<std::string>& args, const Child& child = {}) {
     fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+    fs::remove(out);
     const bool dropping = child.unprivileged && ::geteuid() == 0;
     std::vector<std::string> storage = {dropping ? ToolNobodyCanRun().string() : tool_.string()};
     storage.insert(storage.end(), args.begin(), args.end());
@@ -76,7 +78,8 @@ class LevelToolTest : public ::testing::Test {
     argv.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
-      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int o = ::open(child.stdoutTo.empty() ? out.c_str() : child.stdoutTo.c_str(),
+                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
       for (const auto& [name, value] : child.env) ::setenv(name.c_str(), value.c_str(), 1);
@@ -186,6 +189,7 @@ TEST_F(LevelToolTest, BadInputIsOneLineNamingFileAndLineWithExitCode2) {
 // reason, exit code 2, never an abort.
 TEST_F(LevelToolTest, FilesTheSystemRefusesAreOneLineWithTheReason) {
   fs::path good = Write("good.txt", Rows(15));
+  fs::path goodLev = Write("good.lev", std::string(16 * 15, '\0'));
   fs::path out = dir_ / "out.lev";
   fs::path loop = dir_ / "loop.txt";
   fs::create_symlink(loop.filename(), loop);
@@ -247,6 +251,16 @@ TEST_F(LevelToolTest, FilesTheSystemRefusesAreOneLineWithTheReason) {
        good,
        noScratch + std::strerror(ENOTDIR),
        {{{"TMPDIR", good.string()}}}},
+      {"show onto a full disk",
+       {"show", goodLev},
+       "standard output",
+       written(ENOSPC),
+       {{}, false, false, "/dev/full"}},
+      {"check onto a full disk",
+       {"check", good},
+       "standard output",
+       written(ENOSPC),
+       {{}, false, false, "/dev/full"}},
   };
   const bool nobodyReads = NobodyCanRead(good);
   for (const Case& c : cases) {
