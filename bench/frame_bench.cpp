@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/collision.h"
-#include "core/game_state.h"
 #include "core/level_loop.h"
 #include "core/level_map.h"
 #include "core/playfield.h"
+#include "game/main_sequence.h"
 #include "graphics/video.h"
 #include "platform/machine.h"
 #include "platform/pc.h"

@@ -15,6 +15,7 @@
 
 #include "core/game_state.h"
 #include "fuzz_check.h"
+#include "game/main_sequence.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 

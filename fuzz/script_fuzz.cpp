@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/game_state.h"
 #include "fuzz_pc.h"
+#include "game/main_sequence.h"
 #include "hosts/common/script.h"
 
 namespace {

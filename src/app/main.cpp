@@ -1,6 +1,6 @@
 // Rotorflug: the game on the emulated PC, with the host the command line asks for.
 #include "app/run.h"
-#include "core/game_state.h"
+#include "game/main_sequence.h"
 #include "hosts/common/run_program.h"
 
 int main(int argc, char** argv) {

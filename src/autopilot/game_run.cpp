@@ -1,6 +1,6 @@
 #include "game_run.h"
 
-#include "core/game_state.h"
+#include "game/main_sequence.h"
 #include "hosts/common/run_program.h"
 #include "platform/host.h"
 #include "platform/machine.h"

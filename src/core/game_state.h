@@ -1,4 +1,4 @@
-// The one record that outlives every screen and level, and the main sequence.
+// The one record that outlives every screen and level, read by all of them.
 #pragma once
 
 #include <cstdint>
@@ -28,13 +28,6 @@ extern GameStateRecord GameState;
 inline bool GameOver() {
   return GameState.lives == 0 || GameState.gameWon || GameState.quitRequested;
 }
-
-void RunGame();
-bool AfterLevel();
-
-// Every global of the game back to its value at program start (all zero, the
-// built-in tables as stored).
-void ResetAllGlobals();
 
 // The trace line of a screen that starts: name, level, lives, score.
 void TraceScreen(const char* name);

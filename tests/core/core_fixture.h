@@ -15,6 +15,7 @@
 #include "core/level_map.h"
 #include "core/playfield.h"
 #include "devices/keyboard_clock_speaker.h"
+#include "game/main_sequence.h"
 #include "support/pc_fixture.h"
 
 namespace rotorflug::testing {

@@ -1,4 +1,5 @@
 #include "core/game_state.h"
+#include "game/main_sequence.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "core/playfield.h"
 #include "core_fixture.h"
 #include "devices/joystick.h"
+#include "game/main_sequence.h"
 #include "platform/host.h"
 
 namespace rotorflug::testing {

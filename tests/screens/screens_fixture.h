@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/game_state.h"
+#include "game/main_sequence.h"
 #include "graphics/video.h"
 #include "platform/pc.h"
 #include "support/pc_fixture.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/game_state.h"
+#include "game/main_sequence.h"
 #include "hosts/common/run_program.h"
 #include "hosts/common/script.h"
 #include "hosts/web/page_bridge.h"
