@@ -13,6 +13,9 @@ namespace pc {
 
 using platform::Registers;
 
+// The segment of the VGA's CPU window.
+inline constexpr std::uint16_t kVideoSegment = 0xA000;
+
 void Attach(platform::Machine* machine);
 [[noreturn]] void NoMachineAttached();
 
