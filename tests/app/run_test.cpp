@@ -10,6 +10,7 @@
 
 #include "app/options.h"
 #include "app_test_support.h"
+#include "platform/attached_machine.h"
 #include "platform/pc.h"
 
 namespace {
@@ -125,7 +126,7 @@ TEST(RunTest, OptionsShapeTheMachine) {
   };
   for (const Case& c : cases) {
     platform::MachineConfig seen;
-    auto r = RunProgram(c.args, [&] { seen = pc::Machine().config(); });
+    auto r = RunProgram(c.args, [&] { seen = pc::AttachedMachine().config(); });
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(seen.programPath, c.programPath);
     EXPECT_EQ(seen.mouse, c.mouse);
@@ -232,7 +233,7 @@ TEST(RunTest, ARecordedRunReplaysToTheSameInput) {
     // Polls the keyboard and the clock for 80 ticks (4.4 s), as a menu would.
     while (pc::PeekWord(0x40, 0x6C) < 80) {
       pc::PeekWord(0x40, 0x1A);
-      mostHeld = std::max(mostHeld, pc::Machine().recordedInput().size());
+      mostHeld = std::max(mostHeld, pc::AttachedMachine().recordedInput().size());
     }
     pc::Halt(0);
   };
