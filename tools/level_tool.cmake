@@ -2,3 +2,4 @@
 # level with the autopilot in the real game.
 add_executable(rotorflug-level ${CMAKE_CURRENT_LIST_DIR}/level_tool.cpp)
 target_link_libraries(rotorflug-level PRIVATE rf_autopilot)
+target_include_directories(rotorflug-level PRIVATE ${ROTORFLUG_SOURCE_DIR})
