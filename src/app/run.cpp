@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/autopilot_host.h"
+#include "app/autopilot_at_controls.h"
 #include "app/data_location.h"
 #include "app/desktop_settings.h"
 #include "app/options.h"
@@ -175,10 +175,10 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   }
   platform::Host* shown = window ? static_cast<platform::Host*>(window.get()) : &host;
   std::unique_ptr<autopilot::Autopilot> pilot;
-  std::unique_ptr<AutopilotHost> piloted;
+  std::unique_ptr<AutopilotAtControls> piloted;
   if (options.autopilot) {
     pilot = std::make_unique<autopilot::Autopilot>(machine);
-    piloted = std::make_unique<AutopilotHost>(*shown, *pilot);
+    piloted = std::make_unique<AutopilotAtControls>(*shown, *pilot);
     shown = piloted.get();
   }
   RunHost runHost(*shown, machine, record);

@@ -9,9 +9,12 @@ namespace autopilot {
 
 namespace {
 
-class AutopilotHost final : public platform::Host {
+// The host of a game run in this process (rotorflug-level check, the
+// autopilot's tests): nothing is seen or heard, and the autopilot reads the
+// trace and plays whenever the machine waits.
+class LevelCheckHost final : public platform::Host {
  public:
-  AutopilotHost(platform::Machine& machine, const GameRunOptions& options, GameRun& run)
+  LevelCheckHost(platform::Machine& machine, const GameRunOptions& options, GameRun& run)
       : machine_(machine), options_(options), run_(run), autopilot_(machine, options.name) {}
 
   // Nothing is heard: the speaker's states are dropped as they pass.
@@ -61,7 +64,7 @@ GameRun RunGameWithAutopilot(const GameRunOptions& options) {
   config.programPath = dir + "rotorflug";
   config.maxTime = options.maxTime;
   platform::Machine machine(config);
-  AutopilotHost host(machine, options, run);
+  LevelCheckHost host(machine, options, run);
   machine.SetHost(&host);
   hosts::ProgramResult result = hosts::RunProgram(machine, [] { RunGame(); });
   run.timedOut = result.timedOut;

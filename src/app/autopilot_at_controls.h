@@ -8,9 +8,9 @@
 
 namespace app {
 
-class AutopilotHost final : public platform::Host {
+class AutopilotAtControls final : public platform::Host {
  public:
-  AutopilotHost(platform::Host& inner, autopilot::Autopilot& pilot)
+  AutopilotAtControls(platform::Host& inner, autopilot::Autopilot& pilot)
       : inner_(inner), pilot_(pilot) {}
 
   void OnRetrace(platform::Machine& machine, platform::Nanos time) override {
