@@ -73,42 +73,191 @@ class DemoDirectory {
   std::string path_;
 };
 
+// One line of the program's own on `err`; the run ends with kExitUsage.
+int Fail(std::ostream& err, const std::string& message) {
+  err << "rotorflug: " << message << '\n';
+  err.flush();
+  return kExitUsage;
+}
+
+// The same for a script that does not load: its own error names its file and
+// line already.
+int FailOnScript(std::ostream& err, const std::string& error) {
+  err << (error.rfind("cannot read", 0) == 0 ? "rotorflug: " : "") << error << '\n';
+  err.flush();
+  return kExitUsage;
+}
+
+// --help or --version: the text asked for, and nothing else.
+int PrintHelpOrVersion(const Options& options, std::ostream& out) {
+  out << (options.help ? HelpText() : VersionText());
+  out.flush();
+  return 0;
+}
+
+// The trace, the WAV and the screenshots (of the command line, then of the
+// script) that the headless host writes; false with `error` when one cannot be.
+bool OpenOutputs(const Options& options, const hosts::Script& script, headless::HeadlessHost& host,
+                 std::string& error) {
+  if (options.trace && !host.OpenTrace(*options.trace, error)) return false;
+  if (options.wav && !host.OpenWav(*options.wav, error)) return false;
+  for (const auto* list : {&options.screenshots, &script.screenshots}) {
+    for (const hosts::ScreenshotRequest& r : *list) {
+      std::string why;
+      if (!IsDirectory(DirectoryOf(r.file), why)) {
+        error = "cannot write screenshot " + hosts::Printable(r.file) + ": " + why;
+        return false;
+      }
+      host.AddScreenshot(r);
+    }
+  }
+  return true;
+}
+
+// The window, with the settings file's options (its problems warned about on
+// `err`) overridden by the command line's; not started yet.
+std::unique_ptr<desktop::DesktopHost> MakeWindow(const Options& options, const DataPlace& place,
+                                                 const std::string& settingsPath, std::ostream& out,
+                                                 std::ostream& err) {
+  std::vector<std::string> warnings;
+  HostSettings settings;
+  if (!settingsPath.empty()) settings = ReadSettings(settingsPath, IsKeyName, warnings);
+  for (const std::string& w : warnings) err << "rotorflug: " << w << '\n';
+  desktop::DesktopOptions d = DesktopOptionsFor(options, settings);
+  d.screenshotDir = ScreenshotDirectory(ProcessEnvironment, DirectoryOf(place.programPath));
+  return std::make_unique<desktop::DesktopHost>(d, out, err);
+}
+
+platform::MachineConfig MachineConfigFor(const Options& options, const DataPlace& place,
+                                         bool windowed) {
+  platform::MachineConfig config;
+  config.mouse =
+      options.noMouse ? platform::MouseDriverKind::kAbsent : platform::MouseDriverKind::kComplete;
+  config.joystick = !options.noJoystick;
+  config.programPath = place.programPath;
+  config.maxTime = options.maxTime.value_or(windowed ? 0 : kDefaultHeadlessMaxTime);
+  return config;
+}
+
+// The autopilot's game is a demo: it runs in a directory of its own, with
+// the levels read from where they are (`levelsDir`), so that it never writes
+// the player's l.dat (its table starts from the built-in one).
+bool MoveIntoDemoDirectory(const DataPlace& place, DemoDirectory& demo,
+                           platform::MachineConfig& config, std::string& levelsDir,
+                           std::string& error) {
+  if (!demo.Make(error)) return false;
+  if (levelsDir.empty()) levelsDir = DirectoryOf(place.programPath);
+  config.programPath =
+      demo.path() + "/" + place.programPath.substr(place.programPath.rfind('/') + 1);
+  return true;
+}
+
+// The hosts the machine plays on, outermost first: the recording's, the
+// autopilot's under --autopilot, then the window or the headless host.
+class HostChain {
+ public:
+  HostChain(platform::Host& shown, platform::Machine& machine, hosts::ScriptRecorder& record,
+            bool autopilot)
+      : pilot_(autopilot ? std::make_unique<autopilot::Autopilot>(machine) : nullptr),
+        piloted_(pilot_ ? std::make_unique<AutopilotAtControls>(shown, *pilot_) : nullptr),
+        outermost_(piloted_ ? static_cast<platform::Host&>(*piloted_) : shown, machine, record) {}
+
+  RunHost& outermost() { return outermost_; }
+
+ private:
+  std::unique_ptr<autopilot::Autopilot> pilot_;
+  std::unique_ptr<AutopilotAtControls> piloted_;
+  RunHost outermost_;
+};
+
+// Runs the game on the machine with the script's input queued, the input
+// recorded under --record.
+hosts::ProgramResult PlayGame(platform::Machine& machine, RunHost& runHost, bool record,
+                              const hosts::Script& script, const std::function<void()>& game) {
+  machine.SetHost(&runHost);
+  machine.RecordInput(record);
+  for (const platform::InputEvent& e : script.events) machine.QueueInput(e);
+  hosts::ProgramResult result = hosts::RunProgram(machine, game);
+  runHost.Record();
+  return result;
+}
+
+void SayTimeLimitReached(std::ostream& err, platform::Nanos maxTime) {
+  err << "rotorflug: stopped at the time limit of "
+      << hosts::FormatDecimal(maxTime, platform::kSecond) << " s\n";
+  err.flush();
+}
+
+// The headless host's run ended: the rest of the sound and the console, its
+// files closed, each problem said on `err`; true when an output was not written.
+bool FinishHeadlessOutputs(headless::HeadlessHost& host, platform::Machine& machine,
+                           std::ostream& err) {
+  for (const std::string& problem : host.Finish(machine)) err << "rotorflug: " << problem << '\n';
+  return host.writeFailed();
+}
+
+// The game's own line says which level file did not open; this one says
+// where it was sought.
+void SayWhereLevelsWereSought(const DataPlace& place, const platform::Machine& machine,
+                              std::ostream& err) {
+  if (!place.levelsFound &&
+      machine.ConsoleOutput().find(kLevelFileDidNotOpen) != std::string::npos) {
+    err << "rotorflug: " << MissingLevelsLine(place) << '\n';
+  }
+}
+
+// False, said on `err`, when the recording could not be written to its end.
+bool CloseRecording(hosts::ScriptRecorder& record, std::ostream& err) {
+  std::string error;
+  if (record.Close(error)) return true;
+  err << "rotorflug: " << error << '\n';
+  return false;
+}
+
+// The last sound played out and the window closed, its size kept in the
+// settings file; a runtime error that ended the game is shown in a message
+// box, since a player who started the game from a desktop sees no terminal.
+void CloseWindow(desktop::DesktopHost& window, platform::Machine& machine,
+                 const std::string& settingsPath, int code, std::ostream& err) {
+  window.Finish(machine);
+  int width = 0, height = 0;
+  std::string why;
+  if (!settingsPath.empty() && window.LastWindowSize(width, height) &&
+      !SaveWindowSize(settingsPath, width, height, why)) {
+    err << "rotorflug: the window's size is not kept: " << why << '\n';
+  }
+  const std::string& console = machine.ConsoleOutput();
+  std::size_t report = console.rfind("Runtime error ");
+  if (code != 0 && code != kExitTimeLimit && report != std::string::npos) {
+    window.ShowError(hosts::Cp437ToUtf8(console.substr(report)));
+  }
+}
+
+// The game's code, unless a stop signal ended the program or an output that
+// could not be written fails a run that would end well.
+int ExitCode(int code, bool outputLost) {
+  if (hosts::StopSignal() != 0) return hosts::ExitCodeOfSignal(hosts::StopSignal());
+  if (outputLost && code == 0) return kExitOutputLost;
+  return code;
+}
+
 }  // namespace
 
 int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::ostream& out,
                  std::ostream& err) {
-  auto fail = [&](const std::string& message) {
-    err << "rotorflug: " << message << '\n';
-    err.flush();
-    return kExitUsage;
-  };
-
   Options options;
   std::string error;
-  if (!ParseOptions(argc, argv, options, error)) return fail(error);
-  if (options.help) {
-    out << HelpText();
-    out.flush();
-    return 0;
-  }
-  if (options.version) {
-    out << VersionText();
-    out.flush();
-    return 0;
-  }
+  if (!ParseOptions(argc, argv, options, error)) return Fail(err, error);
+  if (options.help || options.version) return PrintHelpOrVersion(options, out);
 
   hosts::Script script;
   if (options.script && !hosts::LoadScript(*options.script, script, error)) {
-    // A script's own error names its file and line already.
-    err << (error.rfind("cannot read", 0) == 0 ? "rotorflug: " : "") << error << '\n';
-    err.flush();
-    return kExitUsage;
+    return FailOnScript(err, error);
   }
-
   DataPlace place;
   if (!FindDataPlace(options.dataDir, ExecutablePath(argc > 0 ? argv[0] : nullptr),
                      ROTORFLUG_INSTALLED_LEVELS, ProcessEnvironment, place, error)) {
-    return fail(error);
+    return Fail(err, error);
   }
 
   // Without --headless the desktop host is the window; the headless host then only
@@ -116,115 +265,45 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   const bool windowed = !options.headless;
   std::ostream noConsole(nullptr);
   headless::HeadlessHost host(windowed ? noConsole : out);
-  if (options.trace && !host.OpenTrace(*options.trace, error)) return fail(error);
-  if (options.wav && !host.OpenWav(*options.wav, error)) return fail(error);
-  for (const auto* list : {&options.screenshots, &script.screenshots}) {
-    for (const hosts::ScreenshotRequest& r : *list) {
-      std::string why;
-      if (!IsDirectory(DirectoryOf(r.file), why)) {
-        return fail("cannot write screenshot " + hosts::Printable(r.file) + ": " + why);
-      }
-      host.AddScreenshot(r);
-    }
-  }
-
+  if (!OpenOutputs(options, script, host, error)) return Fail(err, error);
   if (options.autopilot && options.noJoystick) {
-    return fail("--autopilot plays with the joystick: it cannot be used with --no-joystick");
+    return Fail(err, "--autopilot plays with the joystick: it cannot be used with --no-joystick");
   }
-
   hosts::ScriptRecorder record;
-  if (options.record && !record.Open(*options.record, error)) return fail(error);
+  if (options.record && !record.Open(*options.record, error)) return Fail(err, error);
 
   std::unique_ptr<desktop::DesktopHost> window;
   std::string settingsPath;
   if (windowed) {
-    // The window's settings; the command line overrides them.
     settingsPath = SettingsPath(ProcessEnvironment);
-    std::vector<std::string> warnings;
-    HostSettings settings;
-    if (!settingsPath.empty()) settings = ReadSettings(settingsPath, IsKeyName, warnings);
-    for (const std::string& w : warnings) err << "rotorflug: " << w << '\n';
-    desktop::DesktopOptions d = DesktopOptionsFor(options, settings);
-    d.screenshotDir = ScreenshotDirectory(ProcessEnvironment, DirectoryOf(place.programPath));
-    window = std::make_unique<desktop::DesktopHost>(d, out, err);
-    if (!window->Start(error)) return fail(error);
+    window = MakeWindow(options, place, settingsPath, out, err);
+    if (!window->Start(error)) return Fail(err, error);
     window->SetOutputs(&host, options.wav.has_value());
     host.SetSoundPlayedElsewhere(!options.wav.has_value());
   }
 
-  platform::MachineConfig config;
-  config.mouse =
-      options.noMouse ? platform::MouseDriverKind::kAbsent : platform::MouseDriverKind::kComplete;
-  config.joystick = !options.noJoystick;
-  config.programPath = place.programPath;
-  config.maxTime = options.maxTime.value_or(windowed ? 0 : kDefaultHeadlessMaxTime);
-  // The autopilot's game is a demo: it runs in a directory of its own, with
-  // the levels read from where they are, so that it never writes the
-  // player's l.dat (its table starts from the built-in one).
+  platform::MachineConfig config = MachineConfigFor(options, place, windowed);
   DemoDirectory demo;
   std::string levelsDir = place.readOnlyLevels;
-  if (options.autopilot) {
-    if (!demo.Make(error)) return fail(error);
-    if (levelsDir.empty()) levelsDir = DirectoryOf(place.programPath);
-    config.programPath =
-        demo.path() + "/" + place.programPath.substr(place.programPath.rfind('/') + 1);
+  if (options.autopilot && !MoveIntoDemoDirectory(place, demo, config, levelsDir, error)) {
+    return Fail(err, error);
   }
   platform::Machine machine(config);
   if (!levelsDir.empty()) {
     machine.files().JoinReadOnlyDirectory(DirectoryOf(config.programPath), levelsDir);
   }
-  platform::Host* shown = window ? static_cast<platform::Host*>(window.get()) : &host;
-  std::unique_ptr<autopilot::Autopilot> pilot;
-  std::unique_ptr<AutopilotAtControls> piloted;
-  if (options.autopilot) {
-    pilot = std::make_unique<autopilot::Autopilot>(machine);
-    piloted = std::make_unique<AutopilotAtControls>(*shown, *pilot);
-    shown = piloted.get();
-  }
-  RunHost runHost(*shown, machine, record);
-  machine.SetHost(&runHost);
-  machine.RecordInput(options.record.has_value());
-  for (const platform::InputEvent& e : script.events) machine.QueueInput(e);
+  HostChain chain(window ? static_cast<platform::Host&>(*window) : host, machine, record,
+                  options.autopilot);
+  hosts::ProgramResult result =
+      PlayGame(machine, chain.outermost(), options.record.has_value(), script, game);
 
-  hosts::ProgramResult result = hosts::RunProgram(machine, game);
-  runHost.Record();
-  int code = result.code;
-  if (result.timedOut) {
-    err << "rotorflug: stopped at the time limit of "
-        << hosts::FormatDecimal(config.maxTime, platform::kSecond) << " s\n";
-    err.flush();
-  }
-  for (const std::string& problem : host.Finish(machine)) err << "rotorflug: " << problem << '\n';
-  // An output that could not be written fails a run that would end well.
-  bool lost = host.writeFailed();
-  // The game's own line says which level file did not open; this one says where it was sought.
-  if (!place.levelsFound &&
-      machine.ConsoleOutput().find(kLevelFileDidNotOpen) != std::string::npos) {
-    err << "rotorflug: " << MissingLevelsLine(place) << '\n';
-  }
-  if (!record.Close(error)) {
-    err << "rotorflug: " << error << '\n';
-    lost = true;
-  }
-  if (window) {
-    window->Finish(machine);
-    int width = 0, height = 0;
-    std::string why;
-    if (!settingsPath.empty() && window->LastWindowSize(width, height) &&
-        !SaveWindowSize(settingsPath, width, height, why)) {
-      err << "rotorflug: the window's size is not kept: " << why << '\n';
-    }
-    // A player who started the game from a desktop sees no terminal.
-    const std::string& console = machine.ConsoleOutput();
-    std::size_t report = console.rfind("Runtime error ");
-    if (code != 0 && code != kExitTimeLimit && report != std::string::npos) {
-      window->ShowError(hosts::Cp437ToUtf8(console.substr(report)));
-    }
-  }
+  if (result.timedOut) SayTimeLimitReached(err, config.maxTime);
+  bool lost = FinishHeadlessOutputs(host, machine, err);
+  SayWhereLevelsWereSought(place, machine, err);
+  if (!CloseRecording(record, err)) lost = true;
+  if (window) CloseWindow(*window, machine, settingsPath, result.code, err);
   err.flush();
-  if (hosts::StopSignal() != 0) return hosts::ExitCodeOfSignal(hosts::StopSignal());
-  if (lost && code == 0) return kExitOutputLost;
-  return code;
+  return ExitCode(result.code, lost);
 }
 
 int RunRotorflug(int argc, char** argv, const std::function<void()>& game) {
