@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr std::uint16_t kVideoSegment = 0xA000;
 constexpr std::uint16_t kSegmentSelect = 0x3CD;  // Tseng-style bank register
 constexpr std::uint16_t kScreenWords = 32000;    // 64000 bytes of the 320x200 screen
 
@@ -23,7 +22,7 @@ std::uint16_t WindowAddress(std::uint32_t offset) {
 // Sets window addresses from..to inclusive; to >= from.
 void FillWindow(std::uint16_t from, std::uint16_t to, std::uint8_t colour) {
   for (std::uint32_t a = from; a <= to; ++a) {
-    pc::PokeByte(kVideoSegment, static_cast<std::uint16_t>(a), colour);
+    pc::PokeByte(pc::kVideoSegment, static_cast<std::uint16_t>(a), colour);
   }
 }
 
@@ -37,7 +36,7 @@ void SelectBank(std::uint16_t bank) {
 void PutPixel(std::uint16_t x, std::uint16_t y, std::uint8_t colour) {
   const std::uint32_t offset = LinearOffset(x, y);
   SelectBank(Bank(offset));
-  pc::PokeByte(kVideoSegment, WindowAddress(offset), colour);
+  pc::PokeByte(pc::kVideoSegment, WindowAddress(offset), colour);
   SelectBank(0);
 }
 
@@ -55,7 +54,7 @@ void HLineInBank(std::uint16_t x1, std::uint16_t x2, std::uint16_t y, std::uint8
   std::uint16_t address = static_cast<std::uint16_t>(y * ScreenWidth + x1);
   const std::uint32_t count = static_cast<std::uint32_t>(x2 - x1) + 1;
   for (std::uint32_t i = 0; i < count; ++i) {
-    pc::PokeByte(kVideoSegment, address, colour);
+    pc::PokeByte(pc::kVideoSegment, address, colour);
     ++address;  // stays inside the 64 KB window
   }
 }
@@ -85,7 +84,7 @@ void VLine(std::uint16_t x, std::uint16_t y1, std::uint16_t y2, std::uint8_t col
   std::uint32_t offset = LinearOffset(x, y1);
   for (std::uint16_t i = 0; i < count; ++i) {
     SelectBank(Bank(offset));
-    pc::PokeByte(kVideoSegment, WindowAddress(offset), colour);
+    pc::PokeByte(pc::kVideoSegment, WindowAddress(offset), colour);
     offset += ScreenWidth;
   }
   SelectBank(0);
@@ -117,7 +116,7 @@ void PutPicture(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t
   const std::uint16_t skip = static_cast<std::uint16_t>(ScreenWidth - w);
   for (std::uint16_t row = 0; row < h; ++row) {
     for (std::uint16_t col = 0; col < w; ++col) {
-      pc::PokeByte(kVideoSegment, dest, *pixels++);
+      pc::PokeByte(pc::kVideoSegment, dest, *pixels++);
       ++dest;
     }
     dest = static_cast<std::uint16_t>(dest + skip);

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr std::uint16_t kVideoSegment = 0xA000;
 constexpr std::uint16_t kSequencerIndex = 0x3C4;
 constexpr std::uint16_t kSequencerData = 0x3C5;
 constexpr std::uint16_t kCrtcIndex = 0x3D4;
@@ -97,13 +96,13 @@ void ClearDrawPage() {
 
 void ClearVideoMemory() {
   WriteIndexed(kSequencerIndex, kMapMask, 0x0F);
-  for (std::uint16_t a = 0; a < kVideoMemoryBytes; ++a) pc::PokeByte(kVideoSegment, a, 0);
+  for (std::uint16_t a = 0; a < kVideoMemoryBytes; ++a) pc::PokeByte(pc::kVideoSegment, a, 0);
 }
 
 void PutPixelX(std::uint16_t x, std::uint16_t y, std::uint8_t colour) {
   WriteIndexed(kSequencerIndex, kMapMask, static_cast<std::uint8_t>(1 << (x & 3)));
   const std::uint16_t address = static_cast<std::uint16_t>(y * kBytesPerRow + x / 4 + PageOffset);
-  pc::PokeByte(kVideoSegment, address, colour);
+  pc::PokeByte(pc::kVideoSegment, address, colour);
 }
 
 void ResetVideoState() {

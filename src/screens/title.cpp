@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::uint16_t kVideoSegment = 0xA000;
 constexpr std::uint16_t kPictureX = 32, kPictureY = 20;  // centres the 256 x 160 picture
 constexpr int kWipeSteps = 416;
 constexpr int kWipeStepsPerRetrace = 15;
@@ -28,7 +27,7 @@ void DiagonalWipe() {
       int y = s - x;
       if (x < static_cast<int>(kTitleWidth) && y < static_cast<int>(kTitleHeight)) {
         auto offset = static_cast<std::uint16_t>((kPictureY + y) * ScreenWidth + kPictureX + x);
-        pc::PokeByte(kVideoSegment, offset, 1);
+        pc::PokeByte(pc::kVideoSegment, offset, 1);
       }
     }
     if (s % kWipeStepsPerRetrace == 0) WaitRetrace();
