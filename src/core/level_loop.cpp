@@ -19,7 +19,6 @@ bool shotSound = false;
 
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kEndFrames = 30;
 constexpr std::uint16_t kEndToneStep = 200;  // Hz per frame of the falling tone
 constexpr int kEndToneBase = 35;

@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// Characters ReadKey returns for the keys the game answers to.
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEsc = 27;
+
 void SpeakerInit();
 void ToneOn(std::uint16_t frequency);
 void ToneOff();

@@ -40,9 +40,6 @@ constexpr std::uint8_t kDarkBlue = 118;
 constexpr std::uint8_t kBrightBlue = 126;
 constexpr std::uint8_t kBlack = 0;
 
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kFirstPrintable = 32;
 constexpr std::uint8_t kExtendedKey = 0xE0;
 

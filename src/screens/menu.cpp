@@ -38,7 +38,6 @@ constexpr std::uint16_t kCellWidth = 6;
 constexpr std::uint8_t kSelected = 111;
 constexpr std::uint8_t kOther = 112;
 constexpr std::uint8_t kTickerColour = 116;
-constexpr std::uint8_t kEsc = 27;
 
 void DrawChoices(bool right) {
   DrawChoicePair("New Game", 100, "EXIT", 180, 168, kSelected, kOther, right);

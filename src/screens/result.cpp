@@ -16,7 +16,6 @@
 namespace {
 
 constexpr std::uint8_t kMagenta = 111;
-constexpr std::uint8_t kEsc = 27;
 
 Text Join(std::initializer_list<std::string_view> parts) {
   Text t;

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr char kPathSeparator = '/';
-constexpr std::uint8_t kEsc = 27;
 // The visible band is 11 rows of 16 cells: a shorter level would scroll on
 // past the end of the map.
 constexpr std::int32_t kShortestLevelFile = kVisibleRows * kMapColumns;
