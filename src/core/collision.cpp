@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr std::uint16_t kShotFree = 185;
-constexpr std::uint16_t kShotStopped = 200;
 constexpr std::int32_t kPointsPerHit = 4;
 constexpr std::int32_t kDistancePerPoint = 100;
 
@@ -23,20 +21,19 @@ bool CheckCollisions(FlightState& f) {
   const std::int32_t s = f.scrollPos;
   const std::int32_t x = f.xPixels;
   // The level picture is one pixel wider on each side than the tilted ones.
-  const std::int32_t w = SteeringPicture(f) == 1 ? 4 : 3;
+  const std::int32_t w = SteeringPicture(f) == 1 ? kLevelHalfWidth : kTiltedHalfWidth;
 
-  // Nose at the picture's top row, sides at its second-lowest row.
-  const std::int32_t noseRow = (s + 14) / 20 + 1;
-  const std::int32_t sideRow = (s + 7) / 20 + 1;
-  const bool hit = CellAt(noseRow, x / 20 + 1) != kEmpty ||
-                   CellAt(sideRow, (x - w) / 20 + 1) != kEmpty ||
-                   CellAt(sideRow, (x + w) / 20 + 1) != kEmpty;
+  const std::int32_t noseRow = NoseRow(s);
+  const std::int32_t sideRow = SideRow(s);
+  const bool hit = CellAt(noseRow, CellColumn(x)) != kEmpty ||
+                   CellAt(sideRow, CellColumn(x - w)) != kEmpty ||
+                   CellAt(sideRow, CellColumn(x + w)) != kEmpty;
 
   // Each shot looks at the cell two rows above its tip, in slot order.
   for (Shot& shot : f.shots) {
     if (shot.y >= kShotFree) continue;
-    const std::int32_t column = shot.x / 20 + 1;
-    const std::int32_t row = (200 - shot.y + s) / 20 + 1;
+    const std::int32_t column = CellColumn(shot.x);
+    const std::int32_t row = ShotRow(shot.y, s);
     switch (CellAt(row, column)) {
       case kSolid:
         shot.y = kShotStopped;

@@ -8,13 +8,7 @@
 
 namespace {
 
-constexpr std::int16_t kNeutral = 35;
-constexpr Real kJoystickScale = 35;
-constexpr std::int32_t kMinTenths = 50;
-constexpr std::int32_t kMaxTenths = 3150;
-constexpr std::uint16_t kShotStart = 184;
-constexpr std::uint16_t kShotFree = 185;
-constexpr std::uint16_t kShotRise = 2;
+constexpr Real kJoystickScale = kFullDeflection;
 constexpr std::uint16_t kFireTone = 200;
 
 bool FireButtonDown(const ControlChoiceRecord& c) {
@@ -37,13 +31,13 @@ void UpdateFlight(FlightState& f) {
       f.steer = x;
     }
     if (c.useJoystick) {
-      f.steer = static_cast<std::int16_t>(TruncToInt(kJoystickScale * JoyAxisX() + kJoystickScale));
+      f.steer = SteerForAxis(JoyAxisX());
     }
   }
-  if (f.levelComplete) f.steer = kNeutral;  // the fly-out goes straight up
+  if (f.levelComplete) f.steer = kNeutralSteer;  // the fly-out goes straight up
 
   // The sideways speed scales with the scroll step, in step with the landscape.
-  std::int32_t tenths = f.xTenths + scrollStep * (f.steer - kNeutral);
+  std::int32_t tenths = f.xTenths + scrollStep * (f.steer - kNeutralSteer);
   if (c.useMouse && c.mouseEasy && !f.levelComplete) tenths = f.steer * 10;
   if (tenths < kMinTenths) tenths = kMinTenths;
   if (tenths > kMaxTenths) tenths = kMaxTenths;
@@ -70,4 +64,8 @@ void UpdateFlight(FlightState& f) {
   for (Shot& s : f.shots) {
     if (s.y < kShotFree) s.y = static_cast<std::uint16_t>(s.y - kShotRise);
   }
+}
+
+std::int16_t SteerForAxis(Real axis) {
+  return static_cast<std::int16_t>(TruncToInt(kJoystickScale * axis + kJoystickScale));
 }

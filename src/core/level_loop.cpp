@@ -19,13 +19,11 @@ bool shotSound = false;
 
 namespace {
 
-constexpr std::uint8_t kEndFrames = 30;
 constexpr std::uint16_t kEndToneStep = 200;  // Hz per frame of the falling tone
 constexpr int kEndToneBase = 35;
 constexpr std::int32_t kCompletionBonus = 50;
 constexpr std::int32_t kWinBonusPerLife = 250;
 constexpr std::uint8_t kLastLevel = 6;
-constexpr std::uint16_t kShotFree = 185;
 
 // Two pixels of landscape per BIOS tick: a frame that finds its tick already
 // passed lets the next frame scroll two pixels to catch up.
@@ -58,24 +56,25 @@ void InitLevel(FlightState& f) {
     while (MouseLeftButton()) {
     }
     if (c.mouseEasy) {
-      MouseSetRange(5, 0, 315, 1);  // the helicopter's own range of centre columns
-      MouseSetPosition(160, 0);
+      // The helicopter's own range of centre columns.
+      MouseSetRange(kMinTenths / 10, 0, kMaxTenths / 10, 1);
+      MouseSetPosition(kStartTenths / 10, 0);
     } else {
       MouseSetRange(0, 0, 69, 1);  // a speed: 35 is standing still
-      MouseSetPosition(35, 0);
+      MouseSetPosition(kNeutralSteer, 0);
     }
   }
   if (c.useJoystick) {
     while (JoyAnyButton()) {
     }
   }
-  f.xTenths = 1600;
-  f.xPixels = 160;
+  f.xTenths = kStartTenths;
+  f.xPixels = kStartTenths / 10;
   f.scrollPos = 0;
   f.endCounter = 0;
-  f.steer = 35;
+  f.steer = kNeutralSteer;
   LoadLevelFile();
-  for (Shot& s : f.shots) s.y = 200;
+  for (Shot& s : f.shots) s.y = kShotStopped;
   f.crashed = false;
   f.levelOver = false;
   f.levelComplete = false;

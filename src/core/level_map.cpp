@@ -18,7 +18,11 @@ constexpr int kPixelsPerRowOfLength = 16;  // the level's length counts 16 pixel
 }  // namespace
 
 std::uint16_t LevelLengthThreshold() {
-  return static_cast<std::uint16_t>(kPixelsPerRowOfLength * LevelMap.rowsBeyondBand);
+  return LevelLengthFor(LevelMap.rowsBeyondBand);
+}
+
+std::uint16_t LevelLengthFor(std::int16_t rowsBeyondBand) {
+  return static_cast<std::uint16_t>(kPixelsPerRowOfLength * rowsBeyondBand);
 }
 
 void LoadLevelFile() {

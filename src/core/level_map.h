@@ -12,6 +12,7 @@ enum TileCode : std::uint8_t { kEmpty = 0, kSolid = 1, kIntactTarget = 2, kDamag
 constexpr int kMapRows = 200;
 constexpr int kMapColumns = 16;
 constexpr int kVisibleRows = 11;
+constexpr int kCellSize = 20;  // pixels: a cell shows one tile
 
 extern const std::array<const char*, 7> LevelFileNames;  // indexed 1..6
 
@@ -27,5 +28,7 @@ extern LevelMapRecord LevelMap;
 
 // Pixels of scrolling after which the level is complete: 16 x (rowCount - 11), unsigned 16-bit.
 std::uint16_t LevelLengthThreshold();
+// The same for a map whose rows beyond the visible band are `rowsBeyondBand`.
+std::uint16_t LevelLengthFor(std::int16_t rowsBeyondBand);
 
 void LoadLevelFile();

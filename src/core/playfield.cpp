@@ -29,9 +29,7 @@ constexpr int kSpriteBytes = kSpriteSize * kSpriteSize;
 constexpr std::uint8_t kStarColour = 128;  // plus x mod 8: the grey ramp
 constexpr std::uint8_t kShotColour = 107;  // 107..110 from the tip down
 constexpr std::uint16_t kShotTone = 500;
-constexpr std::uint16_t kShotFree = 185;
 
-constexpr int kHelicopterTop = 184;
 constexpr int kClimbPerFrame = 6;
 
 }  // namespace
@@ -121,8 +119,8 @@ void DrawTile(std::int16_t x, std::int16_t y, std::uint8_t code) {
 std::uint8_t SteeringPicture(const FlightState& f) {
   const ControlChoiceRecord& c = GameState.ControlChoice;
   if (c.useMouse && c.mouseEasy) return 1;  // following the mouse, it never tilts
-  if (f.steer < 20) return 2;
-  if (f.steer > 50) return 3;
+  if (f.steer < kNeutralSteer - kTiltBeyond) return 2;
+  if (f.steer > kNeutralSteer + kTiltBeyond) return 3;
   return 1;
 }
 

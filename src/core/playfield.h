@@ -23,6 +23,9 @@ void DrawPlayfield(const FlightState& f);
 void DrawTile(std::int16_t x, std::int16_t y, std::uint8_t code);
 void DrawHelicopter(const FlightState& f, std::uint8_t endCounter);
 
+// Steering more than this off neutral tilts the helicopter's picture.
+constexpr std::int16_t kTiltBeyond = 15;
+
 // The helicopter picture (1 level, 2 tilted left, 3 tilted right) that the
 // steering shows while it flies; the collision test takes its width from it.
 std::uint8_t SteeringPicture(const FlightState& f);
