@@ -5,13 +5,13 @@
 #include <charconv>
 #include <cstdio>
 
+#include "core/flight.h"
 #include "core/game_state.h"
 #include "core/level_map.h"
 #include "devices/joystick.h"
 #include "hosts/common/pc_keys.h"
 #include "platform/game_port.h"
 #include "platform/machine.h"
-#include "runtime/conversions.h"
 #include "screens/highscore.h"
 
 namespace autopilot {
@@ -22,7 +22,7 @@ using platform::InputEvent;
 using platform::kMillisecond;
 using platform::Nanos;
 
-constexpr int kMaxSteer = 70;
+constexpr int kMaxSteer = kNeutralSteer + kFullDeflection;
 constexpr Nanos kPressGap = 100 * kMillisecond;  // between the steps of a press and a sweep
 constexpr Nanos kKeyGap = 120 * kMillisecond;
 constexpr std::uint8_t kFireButton = 1;
@@ -94,18 +94,7 @@ MapCells GameMap() {
 // The steering value the game reads from a raw count of `count` passes, as
 // the flight control scales the calibrated stick position.
 int SteerForCount(int count) {
-  const JoystickCalibrationValues& c = JoystickCalibration;
-  auto s = static_cast<std::uint16_t>(std::clamp<int>(count, c.minimum, c.maximum));
-  Real axis;
-  if (s < c.centre) {
-    axis = static_cast<std::uint16_t>(s - c.minimum) /
-               static_cast<Real>(static_cast<std::uint16_t>(c.centre - c.minimum)) -
-           1.0L;
-  } else {
-    Real half = static_cast<std::uint16_t>(c.maximum - c.centre);
-    axis = half == 0 ? 0 : static_cast<std::uint16_t>(s - c.centre) / half;
-  }
-  return TruncToInt(35.0L * axis + 35.0L);
+  return SteerForAxis(JoyAxisForCount(static_cast<std::uint16_t>(count)));
 }
 
 }  // namespace
@@ -122,7 +111,7 @@ double SearchAxisForSteer(int steer) {
     if (low < 0) low = count;
     high = count;
   }
-  if (low < 0) return steer < 35 ? -1.0 : steer > 35 ? 1.0 : 0.0;
+  if (low < 0) return steer < kNeutralSteer ? -1.0 : steer > kNeutralSteer ? 1.0 : 0.0;
   // The middle of the counts that give it, away from the edges where rounding decides.
   int passes = (low + high) / 2 - 1;
   double span = platform::GamePort::kPassesRight - platform::GamePort::kPassesLeft;
@@ -317,7 +306,7 @@ void Autopilot::OnFrame(std::string_view line) {
     bool found = planner_.Plan(start);
     if (!planned_) {
       report.planFound = found;
-      if (!found) report.stuckAtRow = (planner_.ReachableUntil() + 14) / 20 + 1;
+      if (!found) report.stuckAtRow = NoseRow(planner_.ReachableUntil());
     } else {
       ++report.replans;
     }
@@ -355,8 +344,9 @@ void Autopilot::FinishLevel() {
   MapCells now = GameMap();
   int destroyed = 0;
   for (std::size_t i = 0; i < now.cells.size(); ++i) {
-    bool wasTarget = levelStart_.cells[i] == 2 || levelStart_.cells[i] == 3;
-    if (wasTarget && now.cells[i] == 0) ++destroyed;
+    bool wasTarget =
+        levelStart_.cells[i] == kIntactTarget || levelStart_.cells[i] == kDamagedTarget;
+    if (wasTarget && now.cells[i] == kEmpty) ++destroyed;
   }
   report.targetsDestroyed = destroyed;
 }

@@ -2,25 +2,15 @@
 
 namespace autopilot {
 
-namespace {
-
-constexpr int kTile = 20;
-constexpr int kNoseOffset = 14;  // screen row 184, the top of the helicopter picture
-constexpr int kSideOffset = 7;   // screen row 191, its second-lowest row
-constexpr int kShotFree = 185;
-
-}  // namespace
-
 int LevelThreshold(const MapCells& map) {
-  auto beyond = static_cast<std::int16_t>(map.rowCount - 11);
-  return static_cast<std::uint16_t>(16 * beyond);
+  return LevelLengthFor(static_cast<std::int16_t>(map.rowCount - kVisibleRows));
 }
 
 bool ProbesClear(const MapCells& map, int s, int x, int w) {
-  int nose = (s + kNoseOffset) / kTile + 1;
-  int side = (s + kSideOffset) / kTile + 1;
-  return map.At(nose, x / kTile + 1) == 0 && map.At(side, (x - w) / kTile + 1) == 0 &&
-         map.At(side, (x + w) / kTile + 1) == 0;
+  int nose = NoseRow(s);
+  int side = SideRow(s);
+  return map.At(nose, CellColumn(x)) == kEmpty && map.At(side, CellColumn(x - w)) == kEmpty &&
+         map.At(side, CellColumn(x + w)) == kEmpty;
 }
 
 int PassageWidth(const MapCells& map, int s, int x, int w) {
@@ -34,19 +24,19 @@ int PassageWidth(const MapCells& map, int s, int x, int w) {
 void StepShots(std::array<int, kShotSlots>& shotX, std::array<int, kShotSlots>& shotY, int s,
                MapCells& map, std::vector<int>* changed, int* targetHits) {
   for (int& y : shotY) {
-    if (y < kShotFree) y = static_cast<std::uint16_t>(y - 2);
+    if (y < kShotFree) y = static_cast<std::uint16_t>(y - kShotRise);
   }
   for (int k = 0; k < kShotSlots; ++k) {
     if (shotY[k] >= kShotFree) continue;
-    int row = (200 - shotY[k] + s) / kTile + 1;
-    int column = shotX[k] / kTile + 1;
+    int row = ShotRow(shotY[k], s);
+    int column = CellColumn(shotX[k]);
     if (row > kMapRows) continue;
     std::uint8_t& cell = map.Cell(row, column);
-    if (cell == 1) {
-      shotY[k] = 200;
-    } else if (cell == 2 || cell == 3) {
-      cell = cell == 2 ? 3 : 0;
-      shotY[k] = 200;
+    if (cell == kSolid) {
+      shotY[k] = kShotStopped;
+    } else if (cell == kIntactTarget || cell == kDamagedTarget) {
+      cell = cell == kIntactTarget ? kDamagedTarget : kEmpty;
+      shotY[k] = kShotStopped;
       if (changed) changed->push_back((row - 1) * kMapColumns + (column - 1));
       if (targetHits) ++*targetHits;
     }

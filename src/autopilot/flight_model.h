@@ -11,26 +11,25 @@
 #include <map>
 #include <vector>
 
+#include "core/collision.h"
 #include "core/level_loop.h"
 #include "core/level_map.h"
+#include "core/playfield.h"
 
 namespace autopilot {
 
-// The map's size and the shot slots are the game's own (kMapRows,
-// kMapColumns, kShotSlots); the rules below are the ones the planner models.
-constexpr int kMinTenths = 50;
-constexpr int kMaxTenths = 3150;
-constexpr int kNeutralSteer = 35;
-constexpr int kMaxDelta = 35;    // tenths per frame at full deflection
-constexpr int kLevelDelta = 15;  // |steer - 35| up to this shows the level picture (half-width 4)
-constexpr int kFlyOutFrames = 30;
+// The limits, the probe points and the shots are the game's own (core/); the
+// planner counts steps of steering in tenths of a pixel a frame.
+constexpr int kMaxDelta = kFullDeflection;  // tenths per frame at full deflection
+constexpr int kLevelDelta = kTiltBeyond;    // |steer - 35| up to this shows the level picture
+constexpr int kFlyOutFrames = kEndFrames;
 
 // The map as the game holds it: 200 rows of 16 cells, row 1 first.
 struct MapCells {
   std::array<std::uint8_t, kMapRows * kMapColumns> cells{};
   std::uint16_t rowCount = 0;
   std::uint8_t At(int row, int column) const {
-    if (row < 1 || row > kMapRows) return 0;
+    if (row < 1 || row > kMapRows) return kEmpty;
     return cells[(row - 1) * kMapColumns + (column - 1)];
   }
   std::uint8_t& Cell(int row, int column) { return cells[(row - 1) * kMapColumns + (column - 1)]; }
@@ -47,7 +46,7 @@ int LevelThreshold(const MapCells& map);
 
 // The helicopter's half-width for a sideways step of `delta` tenths.
 inline int HalfWidth(int delta) {
-  return delta > kLevelDelta || delta < -kLevelDelta ? 3 : 4;
+  return delta > kLevelDelta || delta < -kLevelDelta ? kTiltedHalfWidth : kLevelHalfWidth;
 }
 
 // True when the helicopter at centre column `x` with half-width `w` touches

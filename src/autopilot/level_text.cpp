@@ -3,13 +3,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/collision.h"
+
 namespace autopilot {
 
 namespace {
 
-// The helicopter starts over row 1, columns 8 and 9.
-constexpr int kStartColumnLeft = 8;
-constexpr int kStartColumnRight = 9;
+// The helicopter starts over row 1: its sides in columns 8 and 9.
+constexpr int kStartColumnLeft = CellColumn(kStartTenths / 10 - kLevelHalfWidth);
+constexpr int kStartColumnRight = CellColumn(kStartTenths / 10 + kLevelHalfWidth);
+static_assert(kStartColumnLeft == 8 && kStartColumnRight == 9, "the messages name them");
 
 std::string At(std::string_view fileName, int line) {
   std::string s(fileName);

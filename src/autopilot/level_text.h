@@ -11,11 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/level_map.h"
+
 namespace autopilot {
 
-constexpr int kLevelColumns = 16;
-constexpr int kMinLevelRows = 11;   // the height of the visible band
-constexpr int kMaxLevelRows = 200;  // the rows the map holds
+constexpr int kLevelColumns = kMapColumns;
+constexpr int kMinLevelRows = kVisibleRows;  // the height of the visible band
+constexpr int kMaxLevelRows = kMapRows;      // the rows the map holds
 
 using LevelRow = std::array<std::uint8_t, kLevelColumns>;
 

@@ -10,11 +10,7 @@ namespace {
 
 using Bits = std::bitset<3200>;
 
-constexpr int kTile = 20;
-constexpr int kTenthsPerTile = 200;
-constexpr int kNoseOffset = 14;
-constexpr int kSideOffset = 7;
-constexpr int kShotStartY = 184;
+constexpr int kTenthsPerCell = 10 * kCellSize;
 constexpr int kMaxIterations = 60;      // targets resolved one at a time
 constexpr int kFireSearchFrames = 320;  // how far back a shot may be fired for a target
 constexpr int kFeasibilityChecks = 48;  // firing frames tried per target
@@ -134,7 +130,7 @@ void Planner::SimulateShots() {
   changes_.clear();
   MapCells map = start_.map;
   std::array<int, kShotSlots> x{}, y{};
-  y.fill(200);
+  y.fill(kShotStopped);
   for (const ShotInFlight& shot : start_.shots) {
     if (shot.slot < 1 || shot.slot > kShotSlots) continue;
     x[shot.slot - 1] = shot.x;
@@ -146,9 +142,9 @@ void Planner::SimulateShots() {
     auto fire = fires_.find(s);
     if (fire != fires_.end()) {
       for (int k = 0; k < kShotSlots; ++k) {
-        if (y[k] > kShotStartY) {
-          y[k] = kShotStartY;
-          x[k] = kTile * (fire->second - 1) + kTile / 2;
+        if (y[k] > kShotStart) {
+          y[k] = kShotStart;
+          x[k] = kCellSize * (fire->second - 1) + kCellSize / 2;
           break;
         }
       }
@@ -167,7 +163,7 @@ void Planner::BuildSafeSets(bool optimistic) {
   MapCells map = start_.map;
   if (optimistic) {
     for (std::uint8_t& c : map.cells)
-      if (c == 2 || c == 3) c = 0;
+      if (c == kIntactTarget || c == kDamagedTarget) c = kEmpty;
   }
   std::size_t applied = 0;
   int cachedNose = -1, cachedSide = -1;
@@ -179,10 +175,10 @@ void Planner::BuildSafeSets(bool optimistic) {
       if (!optimistic) map.cells[changes_[applied].cell] = changes_[applied].value;
       ++applied;
     }
-    int nose = (s + kNoseOffset) / kTile, side = (s + kSideOffset) / kTile;
+    int nose = NoseRow(s), side = SideRow(s);
     if (nose != cachedNose || side != cachedSide || applied != cachedApplied) {
-      b4 = ClearPositions(map, s, 4);
-      b3 = ClearPositions(map, s, 3);
+      b4 = ClearPositions(map, s, kLevelHalfWidth);
+      b3 = ClearPositions(map, s, kTiltedHalfWidth);
       cachedNose = nose;
       cachedSide = side;
       cachedApplied = applied;
@@ -192,7 +188,7 @@ void Planner::BuildSafeSets(bool optimistic) {
     auto fire = fires_.find(s);
     if (fire != fires_.end()) {
       // A shot leaves from the helicopter's column.
-      Bits band = Range(kTenthsPerTile * (fire->second - 1), kTenthsPerTile * fire->second - 1);
+      Bits band = Range(kTenthsPerCell * (fire->second - 1), kTenthsPerCell * fire->second - 1);
       safe4_[Index(s) - 1] &= band;
       safe3_[Index(s) - 1] &= band;
     }
@@ -228,7 +224,7 @@ bool Planner::ResolveFirstConflict() {
   // Fly the hopeful way, keeping clear of targets where it can, up to the first target touched.
   int x = Clamp(start_.xTenths);
   int complete = Index(completeAt_);
-  int conflict = -1, conflictAt = 0, conflictW = 4;
+  int conflict = -1, conflictAt = 0, conflictW = kLevelHalfWidth;
   for (int k = 0; k < complete && conflict < 0; ++k) {
     const Clearances room(hopeful[k + 1] & safe4_[k], Clamp(x - kMaxDelta), Clamp(x + kMaxDelta));
     int best = -1, bestScore = -1, bestD = 0;
@@ -236,9 +232,9 @@ bool Planner::ResolveFirstConflict() {
     for (int d = -kMaxDelta; d <= kMaxDelta; ++d) {
       int y = Clamp(x + d);
       int w = HalfWidth(d);
-      const Bits& clear = w == 4 ? safe4_[k] : safe3_[k];
+      const Bits& clear = w == kLevelHalfWidth ? safe4_[k] : safe3_[k];
       if (!hopeful[k + 1].test(y) || !clear.test(y)) continue;
-      bool real = (w == 4 ? real4[k] : real3[k]).test(y);
+      bool real = (w == kLevelHalfWidth ? real4[k] : real3[k]).test(y);
       int score = room(y) * 100 - std::abs(d);
       if (best < 0 || (real && !bestReal) || (real == bestReal && score > bestScore)) {
         best = y;
@@ -261,7 +257,7 @@ bool Planner::ResolveFirstConflict() {
       if (!real4[k].test(x)) {
         conflict = k + 1;
         conflictAt = x;
-        conflictW = 4;
+        conflictW = kLevelHalfWidth;
         break;
       }
     }
@@ -277,17 +273,18 @@ bool Planner::ResolveFirstConflict() {
   for (const Change& c : changes_)
     if (c.frame < s) map.cells[c.cell] = c.value;
   int px = conflictAt / 10;
-  int nose = (s + kNoseOffset) / kTile + 1, side = (s + kSideOffset) / kTile + 1;
+  int nose = NoseRow(s), side = SideRow(s);
   int target = -1;
   for (auto [row, column] :
-       {std::pair{nose, px / kTile + 1}, std::pair{side, (px - conflictW) / kTile + 1},
-        std::pair{side, (px + conflictW) / kTile + 1}}) {
+       {std::pair{nose, CellColumn(px)}, std::pair{side, CellColumn(px - conflictW)},
+        std::pair{side, CellColumn(px + conflictW)}}) {
     std::uint8_t code = map.At(row, column);
-    if (target < 0 && (code == 2 || code == 3)) target = (row - 1) * kMapColumns + (column - 1);
+    if (target < 0 && (code == kIntactTarget || code == kDamagedTarget))
+      target = (row - 1) * kMapColumns + (column - 1);
   }
   if (target < 0) return false;
   int column = target % kMapColumns + 1;
-  int hits = map.cells[target] == 2 ? 2 : 1;
+  int hits = map.cells[target] == kIntactTarget ? 2 : 1;
 
   // Fire from under it, as late as the shots still arrive and the way allows.
   int earliest = start_.scrollPos + (start_.buttonDown ? 2 : 1);
@@ -356,7 +353,7 @@ FrameInput Planner::Choose(int scrollPos, int xTenths) const {
   bool found = false, bestViable = false;
   for (int d = -kMaxDelta; d <= kMaxDelta; ++d) {
     int y = Clamp(x + d);
-    const Bits& clear = HalfWidth(d) == 4 ? safe4_[k] : safe3_[k];
+    const Bits& clear = HalfWidth(d) == kLevelHalfWidth ? safe4_[k] : safe3_[k];
     if (!clear.test(y)) continue;
     bool viable = viable_[k + 1].test(y);
     int score = std::min(room(y), roomAhead(y)) * 100 - std::abs(d);

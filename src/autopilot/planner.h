@@ -19,7 +19,7 @@ namespace autopilot {
 // The state after a frame of play, as the game left it.
 struct FlightStart {
   int scrollPos = 0;
-  int xTenths = 1600;
+  int xTenths = kStartTenths;
   bool buttonDown = false;  // the fire button as that frame saw it
   MapCells map;
   std::vector<ShotInFlight> shots;

@@ -70,8 +70,12 @@ bool JoyCalibrate() {
 }
 
 Real JoyAxisX() {
+  return JoyAxisForCount(JoyReadX());
+}
+
+Real JoyAxisForCount(std::uint16_t count) {
   const JoystickCalibrationValues& c = JoystickCalibration;
-  std::uint16_t s = JoyReadX();
+  std::uint16_t s = count;
   if (s < c.minimum) s = c.minimum;
   if (s > c.maximum) s = c.maximum;
   if (s < c.centre) {

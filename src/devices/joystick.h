@@ -19,5 +19,7 @@ bool JoyAnyButton();
 std::uint16_t JoyReadX();
 bool JoyCalibrate();
 Real JoyAxisX();
+// The stick position, from -1 to 1, of a raw count with the calibration held.
+Real JoyAxisForCount(std::uint16_t count);
 
 void ResetJoystickState();
