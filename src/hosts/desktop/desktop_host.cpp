@@ -262,65 +262,51 @@ void DesktopHost::PumpEvents() {
   if (hosts::StopSignal() != 0) RequestQuit();
   Nanos at = inputTime();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT:
-        RequestQuit();
-        break;
-      case SDL_WINDOWEVENT:
-        HandleWindowEvent(e.window);
-        break;
-      case SDL_RENDER_TARGETS_RESET:
-        Redraw();
-        break;
-      case SDL_RENDER_DEVICE_RESET:
-        CreateTextures();
-        ScreenReplaced();
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        HandleKey(e.key);
-        break;
-      case SDL_TEXTINPUT:
-        if (!dropText_) input().Text(e.text.text, at);
-        dropText_ = false;
-        break;
-      case SDL_MOUSEMOTION:
-        if (grabbed_) input().MouseMotion(e.motion.xrel, e.motion.yrel, shownWidth_, at);
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP: {
-        bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        if (!grabbed_) {
-          if (down) Grab(true);  // a click into the window takes the mouse again
-          break;
-        }
-        if (e.button.button == SDL_BUTTON_LEFT) input().MouseButton(0, down, at);
-        if (e.button.button == SDL_BUTTON_RIGHT) input().MouseButton(1, down, at);
-        break;
-      }
-      case SDL_CONTROLLERDEVICEADDED:
-        if (!controller_) {
-          OpenController(e.cdevice.which);
-          input().SetPadConnected(controller_ != nullptr, at);
-        }
-        break;
-      case SDL_CONTROLLERDEVICEREMOVED:
-        if (controller_ && e.cdevice.which == controllerId_) CloseController();
-        break;
-      case SDL_CONTROLLERAXISMOTION:
-        if (controller_ && e.caxis.which == controllerId_ &&
-            e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
-          input().PadAxis(e.caxis.value / 32767.0, at);
-        }
-        break;
-      case SDL_CONTROLLERBUTTONDOWN:
-      case SDL_CONTROLLERBUTTONUP:
-        if (controller_ && e.cbutton.which == controllerId_) HandleControllerButton(e.cbutton);
-        break;
-      default:
-        break;
-    }
+  while (SDL_PollEvent(&e)) HandleEvent(e, at);
+}
+
+void DesktopHost::HandleEvent(const SDL_Event& e, Nanos at) {
+  switch (e.type) {
+    case SDL_QUIT:
+      RequestQuit();
+      break;
+    case SDL_WINDOWEVENT:
+      HandleWindowEvent(e.window);
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      Redraw();
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      CreateTextures();
+      ScreenReplaced();
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      HandleKey(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      HandleText(e.text, at);
+      break;
+    case SDL_MOUSEMOTION:
+      HandleMouseMotion(e.motion, at);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      HandleMouseButton(e.button, at);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+      HandleControllerDevice(e.cdevice, at);
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      HandleControllerAxis(e.caxis, at);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      HandleControllerButton(e.cbutton);
+      break;
+    default:
+      break;
   }
 }
 
@@ -396,7 +382,45 @@ void DesktopHost::HandleKey(const SDL_KeyboardEvent& key) {
   if (const char* name = PcKeyName(sym)) input().Key(name, at);
 }
 
+void DesktopHost::HandleText(const SDL_TextInputEvent& text, Nanos at) {
+  if (!dropText_) input().Text(text.text, at);
+  dropText_ = false;
+}
+
+void DesktopHost::HandleMouseMotion(const SDL_MouseMotionEvent& motion, Nanos at) {
+  if (grabbed_) input().MouseMotion(motion.xrel, motion.yrel, shownWidth_, at);
+}
+
+void DesktopHost::HandleMouseButton(const SDL_MouseButtonEvent& button, Nanos at) {
+  bool down = button.type == SDL_MOUSEBUTTONDOWN;
+  if (!grabbed_) {
+    if (down) Grab(true);  // a click into the window takes the mouse again
+    return;
+  }
+  if (button.button == SDL_BUTTON_LEFT) input().MouseButton(0, down, at);
+  if (button.button == SDL_BUTTON_RIGHT) input().MouseButton(1, down, at);
+}
+
+// The first gamepad plugged in is the joystick until it is pulled out.
+void DesktopHost::HandleControllerDevice(const SDL_ControllerDeviceEvent& device, Nanos at) {
+  if (device.type == SDL_CONTROLLERDEVICEADDED) {
+    if (!controller_) {
+      OpenController(device.which);
+      input().SetPadConnected(controller_ != nullptr, at);
+    }
+  } else if (controller_ && device.which == controllerId_) {
+    CloseController();
+  }
+}
+
+void DesktopHost::HandleControllerAxis(const SDL_ControllerAxisEvent& axis, Nanos at) {
+  if (controller_ && axis.which == controllerId_ && axis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+    input().PadAxis(axis.value / 32767.0, at);
+  }
+}
+
 void DesktopHost::HandleControllerButton(const SDL_ControllerButtonEvent& button) {
+  if (!controller_ || button.which != controllerId_) return;
   Nanos at = inputTime();
   bool down = button.type == SDL_CONTROLLERBUTTONDOWN;
   switch (button.button) {

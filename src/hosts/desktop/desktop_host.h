@@ -88,8 +88,14 @@ class DesktopHost final : public hosts::RealTimeHost {
   void FeedSound(platform::Machine& machine) override;
   void BeforeRetrace(platform::Machine& machine, platform::Nanos time) override;
 
+  void HandleEvent(const SDL_Event& e, platform::Nanos at);
   void HandleWindowEvent(const SDL_WindowEvent& window);
   void HandleKey(const SDL_KeyboardEvent& key);
+  void HandleText(const SDL_TextInputEvent& text, platform::Nanos at);
+  void HandleMouseMotion(const SDL_MouseMotionEvent& motion, platform::Nanos at);
+  void HandleMouseButton(const SDL_MouseButtonEvent& button, platform::Nanos at);
+  void HandleControllerDevice(const SDL_ControllerDeviceEvent& device, platform::Nanos at);
+  void HandleControllerAxis(const SDL_ControllerAxisEvent& axis, platform::Nanos at);
   void HandleControllerButton(const SDL_ControllerButtonEvent& button);
   void OpenController(int deviceIndex);
   void CloseController();
