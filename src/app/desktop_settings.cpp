@@ -4,9 +4,9 @@ namespace app {
 
 namespace {
 
-void SetKey(SDL_Scancode& key, const std::optional<std::string>& name) {
+void SetKey(desktop::Key& key, const std::optional<std::string>& name) {
   if (!name) return;
-  if (std::optional<SDL_Scancode> k = desktop::KeyFromName(*name)) key = *k;
+  if (std::optional<desktop::Key> k = desktop::KeyFromName(*name)) key = *k;
 }
 
 }  // namespace

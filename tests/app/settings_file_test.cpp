@@ -322,7 +322,7 @@ TEST(SettingsFile, TheCommandLineOverridesTheFile) {
   EXPECT_EQ(d.scale, 3);
   EXPECT_EQ(d.width, 0);
   EXPECT_EQ(d.volume, 100);
-  EXPECT_EQ(d.stickRight, SDL_SCANCODE_RIGHT);
+  EXPECT_EQ(d.stickRight, desktop::kKeyRight);
   EXPECT_TRUE(d.pauseWhenAway);
 }
 
@@ -338,10 +338,10 @@ TEST(SettingsFile, SizeVolumeAndKeysReachTheWindow) {
   EXPECT_EQ(d.width, 1280);
   EXPECT_EQ(d.height, 1000);
   EXPECT_EQ(d.volume, 30);
-  EXPECT_EQ(d.stickLeft, SDL_SCANCODE_KP_4);
-  EXPECT_EQ(d.stickRight, SDL_SCANCODE_RIGHT);
-  EXPECT_EQ(d.button1, SDL_SCANCODE_LCTRL);
-  EXPECT_EQ(d.button2, SDL_SCANCODE_SPACE);
+  EXPECT_EQ(d.stickLeft, desktop::KeyFromName("Keypad 4"));
+  EXPECT_EQ(d.stickRight, desktop::kKeyRight);
+  EXPECT_EQ(d.button1, desktop::kKeyLeftCtrl);
+  EXPECT_EQ(d.button2, desktop::KeyFromName("Space"));
   EXPECT_TRUE(app::IsKeyName("Left Ctrl"));
   EXPECT_FALSE(app::IsKeyName("Joystick"));
   // --scale asks for a size: the last one is not used.

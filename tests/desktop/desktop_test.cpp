@@ -169,7 +169,7 @@ TEST(PictureRectTest, KeepsTheMonitorsShapeCentredWithBlackBorders) {
   struct Case {
     int w, h;
     bool integer;
-    SDL_Rect want;
+    desktop::Rect want;
   } cases[] = {
       {960, 720, false, {0, 0, 960, 720}},        // the window at its start size
       {1280, 720, false, {160, 0, 960, 720}},     // wide: borders left and right
@@ -181,7 +181,7 @@ TEST(PictureRectTest, KeepsTheMonitorsShapeCentredWithBlackBorders) {
       {300, 150, true, {-10, -25, 320, 200}},     // smaller than the picture: centred
   };
   for (const Case& c : cases) {
-    SDL_Rect r = desktop::PictureRect(c.w, c.h, c.integer);
+    desktop::Rect r = desktop::PictureRect(c.w, c.h, c.integer);
     EXPECT_EQ(r.x, c.want.x) << c.w << "x" << c.h << " integer " << c.integer;
     EXPECT_EQ(r.y, c.want.y) << c.w << "x" << c.h << " integer " << c.integer;
     EXPECT_EQ(r.w, c.want.w) << c.w << "x" << c.h << " integer " << c.integer;

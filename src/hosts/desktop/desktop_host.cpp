@@ -1,5 +1,6 @@
 #include "desktop_host.h"
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <thread>
+#include <type_traits>
 
 #include "hosts/common/run_program.h"
 #include "hosts/desktop/x11_errors.h"
@@ -26,6 +28,12 @@ using platform::Nanos;
 
 constexpr int kWidth = platform::kScreenWidth;
 constexpr int kHeight = platform::kScreenHeight;
+
+// The header stands in for SDL's types with its own.
+static_assert(kKeyLeft == SDL_SCANCODE_LEFT && kKeyRight == SDL_SCANCODE_RIGHT &&
+              kKeyLeftCtrl == SDL_SCANCODE_LCTRL && kKeyLeftAlt == SDL_SCANCODE_LALT);
+static_assert(std::is_same_v<SDL_AudioDeviceID, std::uint32_t> &&
+              std::is_same_v<SDL_JoystickID, std::int32_t>);
 
 // Sound: the device plays what is queued, kSoundLead behind the picture. A
 // queue that ran dry (the program was held up) starts again with the lead; one
@@ -112,7 +120,7 @@ bool DrawsWithCpu(SDL_Renderer* renderer) {
 
 }  // namespace
 
-SDL_Rect PictureRect(int w, int h, bool integerScale) {
+Rect PictureRect(int w, int h, bool integerScale) {
   int pw = 0, ph = 0;
   if (integerScale) {
     // The biggest blocks whose shape is within a tenth of the monitor's; when
@@ -148,10 +156,10 @@ SDL_Rect PictureRect(int w, int h, bool integerScale) {
       pw = h * 4 / 3;
     }
   }
-  return SDL_Rect{(w - pw) / 2, (h - ph) / 2, pw, ph};
+  return Rect{(w - pw) / 2, (h - ph) / 2, pw, ph};
 }
 
-std::optional<SDL_Scancode> KeyFromName(const std::string& name) {
+std::optional<Key> KeyFromName(const std::string& name) {
   SDL_Scancode key = SDL_GetScancodeFromName(name.c_str());
   if (key == SDL_SCANCODE_UNKNOWN) return std::nullopt;
   return key;
@@ -569,7 +577,8 @@ void DesktopHost::Present(const hosts::Monitor& monitor, bool changed) {
   if (changed) SDL_UpdateTexture(picture_, nullptr, monitor.pixels().data(), kWidth * 4);
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-  SDL_Rect dst = PictureRect(outW, outH, options_.integerScale);
+  const Rect place = PictureRect(outW, outH, options_.integerScale);
+  const SDL_Rect dst{place.x, place.y, place.w, place.h};
   int windowW = 0, windowH = 0;
   SDL_GetWindowSize(window_, &windowW, &windowH);
   shownWidth_ = outW > 0 ? static_cast<int>(static_cast<long>(dst.w) * windowW / outW) : dst.w;

@@ -5,8 +5,6 @@
 // input and pauses; this gives it SDL's clock, events, window and sound.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <iostream>
 #include <optional>
@@ -18,7 +16,34 @@
 #include "hosts/common/real_time_host.h"
 #include "hosts/common/sound_renderer.h"
 
+// SDL's types, opaque here: only the host's own sources include SDL.
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+typedef struct _SDL_GameController SDL_GameController;
+union SDL_Event;
+struct SDL_WindowEvent;
+struct SDL_KeyboardEvent;
+struct SDL_TextInputEvent;
+struct SDL_MouseMotionEvent;
+struct SDL_MouseButtonEvent;
+struct SDL_ControllerDeviceEvent;
+struct SDL_ControllerAxisEvent;
+struct SDL_ControllerButtonEvent;
+
 namespace desktop {
+
+// A key by its place on the keyboard, whatever the layout: SDL's scancode.
+using Key = int;
+constexpr Key kKeyRight = 79;
+constexpr Key kKeyLeft = 80;
+constexpr Key kKeyLeftCtrl = 224;
+constexpr Key kKeyLeftAlt = 226;
+
+// A rectangle of pixels: its top left corner and its size.
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
 
 struct DesktopOptions {
   bool fullscreen = false;
@@ -30,22 +55,22 @@ struct DesktopOptions {
   int width = 0, height = 0;  // start size when both are set (the window's last), else by scale
   int volume = 100;           // 0..100 of the speaker's full loudness
   // The keys that stand for the joystick while no gamepad is plugged in.
-  SDL_Scancode stickLeft = SDL_SCANCODE_LEFT;
-  SDL_Scancode stickRight = SDL_SCANCODE_RIGHT;
-  SDL_Scancode button1 = SDL_SCANCODE_LCTRL;
-  SDL_Scancode button2 = SDL_SCANCODE_LALT;
+  Key stickLeft = kKeyLeft;
+  Key stickRight = kKeyRight;
+  Key button1 = kKeyLeftCtrl;
+  Key button2 = kKeyLeftAlt;
   std::string screenshotDir;  // F12 saves the picture here (made when missing)
 };
 
 // The key of a name as SDL writes it ("Left", "Left Ctrl", "A", "Keypad 4";
 // any case), or nothing for a name SDL does not know.
-std::optional<SDL_Scancode> KeyFromName(const std::string& name);
+std::optional<Key> KeyFromName(const std::string& name);
 
 // Where the 320 x 200 picture goes in an output of w x h pixels: the largest
 // 4:3 rectangle, centred. With `integerScale` every picture pixel becomes a
 // block of whole kx x ky pixels, kx : ky as near to the 5 : 6 of a 4:3 monitor
 // as whole numbers allow.
-SDL_Rect PictureRect(int w, int h, bool integerScale);
+Rect PictureRect(int w, int h, bool integerScale);
 
 class DesktopHost final : public hosts::RealTimeHost {
  public:
@@ -131,12 +156,12 @@ class DesktopHost final : public hosts::RealTimeHost {
   platform::Nanos refresh_ = platform::kSecond / 60;
   std::uint64_t counterHz_ = 1;
 
-  SDL_AudioDeviceID audio_ = 0;
+  std::uint32_t audio_ = 0;  // SDL's sound device; 0 for none
   hosts::SoundRenderer sound_;
   std::vector<std::int16_t> samples_;
 
   SDL_GameController* controller_ = nullptr;
-  SDL_JoystickID controllerId_ = -1;
+  std::int32_t controllerId_ = -1;  // SDL's joystick instance
 };
 
 }  // namespace desktop
