@@ -10,6 +10,7 @@
 #include "core/level_map.h"
 #include "devices/joystick.h"
 #include "hosts/common/pc_keys.h"
+#include "hosts/common/trace_reader.h"
 #include "platform/game_port.h"
 #include "platform/machine.h"
 #include "screens/highscore.h"
@@ -27,41 +28,11 @@ constexpr Nanos kPressGap = 100 * kMillisecond;  // between the steps of a press
 constexpr Nanos kKeyGap = 120 * kMillisecond;
 constexpr std::uint8_t kFireButton = 1;
 
-// The text of field `key` in a flat JSON line (a number, a flag, a string
-// without its quotes, or an array with its brackets).
-std::string_view Field(std::string_view line, std::string_view key) {
-  std::string pattern(1, '"');
-  pattern.append(key);
-  pattern.append("\":");
-  std::size_t at = line.find(pattern);
-  if (at == std::string_view::npos) return {};
-  std::string_view v = line.substr(at + pattern.size());
-  if (v.empty()) return {};
-  if (v.front() == '"') {
-    std::size_t end = v.find('"', 1);
-    return end == std::string_view::npos ? std::string_view{} : v.substr(1, end - 1);
-  }
-  if (v.front() == '[') {
-    int depth = 0;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      if (v[i] == '[') ++depth;
-      if (v[i] == ']' && --depth == 0) return v.substr(0, i + 1);
-    }
-    return {};
-  }
-  std::size_t end = v.find_first_of(",}");
-  return v.substr(0, end);
-}
+using hosts::TraceField;
+using hosts::TraceFlag;
 
 int Number(std::string_view line, std::string_view key, int otherwise = 0) {
-  std::string_view v = Field(line, key);
-  int n = otherwise;
-  std::from_chars(v.data(), v.data() + v.size(), n);
-  return n;
-}
-
-bool Flag(std::string_view line, std::string_view key) {
-  return Field(line, key) == "true";
+  return static_cast<int>(hosts::TraceNumber(line, key, otherwise));
 }
 
 // "[[slot,x,y],...]" into shots.
@@ -170,9 +141,9 @@ void Autopilot::After(Nanos delay, const InputEvent& e) {
 }
 
 void Autopilot::OnTrace(std::string_view line) {
-  std::string_view event = Field(line, "event");
+  std::string_view event = TraceField(line, "event");
   if (event == "screen") {
-    OnScreen(Field(line, "name"), Number(line, "level"));
+    OnScreen(TraceField(line, "name"), Number(line, "level"));
   } else if (event == "frame" && screen_ == Screen::kLevel) {
     OnFrame(line);
   }
@@ -276,9 +247,9 @@ void Autopilot::OnFrame(std::string_view line) {
   int s = Number(line, "scrollPos");
   int x = Number(line, "xTenths");
   int steer = Number(line, "steer", kNeutralSteer);
-  bool crashed = Flag(line, "crashed");
-  bool complete = Flag(line, "levelComplete");
-  std::vector<ShotInFlight> shots = Shots(Field(line, "shots"));
+  bool crashed = TraceFlag(line, "crashed");
+  bool complete = TraceFlag(line, "levelComplete");
+  std::vector<ShotInFlight> shots = Shots(TraceField(line, "shots"));
   Nanos now = machine_.Now();
   ++report.frames;
   if (askedFire_) ++report.shots;  // the plan fires only where the game takes the press

@@ -16,6 +16,7 @@
 #include "core/playfield.h"
 #include "devices/keyboard_clock_speaker.h"
 #include "game/main_sequence.h"
+#include "hosts/common/trace_reader.h"
 #include "support/pc_fixture.h"
 
 namespace rotorflug::testing {
@@ -69,19 +70,16 @@ class CoreTest : public PcTest {
 
   // A numeric field of a trace line.
   static long Field(const std::string& line, const std::string& key) {
-    const std::string tag = "\"" + key + "\":";
-    std::size_t at = line.find(tag);
-    EXPECT_NE(at, std::string::npos) << key << " in " << line;
-    if (at == std::string::npos) return -999999;
-    return std::strtol(line.c_str() + at + tag.size(), nullptr, 10);
+    const bool there = !hosts::TraceField(line, key).empty();
+    EXPECT_TRUE(there) << key << " in " << line;
+    return there ? hosts::TraceNumber(line, key) : -999999;
   }
   static bool Flag(const std::string& line, const std::string& key) {
-    return line.find("\"" + key + "\":true") != std::string::npos;
+    return hosts::TraceFlag(line, key);
   }
   // The "shots" array of a frame line, as written.
   static std::string Shots(const std::string& line) {
-    std::size_t at = line.find("\"shots\":");
-    return at == std::string::npos ? "" : line.substr(at + 8, line.size() - at - 9);
+    return std::string(hosts::TraceField(line, "shots"));
   }
 
   std::filesystem::path dir_;

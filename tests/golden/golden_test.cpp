@@ -57,7 +57,7 @@ bool Updating() {
 // The first line where the traces part, with both sides: enough to review.
 void ExpectSameTrace(const fs::path& expected, const fs::path& played) {
   if (ReadBytes(expected) == ReadBytes(played)) return;
-  std::vector<TraceLine> e = ReadTrace(expected), a = ReadTrace(played);
+  std::vector<TraceLine> e = ReadTraceFile(expected), a = ReadTraceFile(played);
   std::size_t i = 0;
   while (i < e.size() && i < a.size() && e[i].raw == a[i].raw) ++i;
   ADD_FAILURE() << "the trace differs from line " << i + 1 << " (" << e.size()
@@ -126,7 +126,7 @@ TEST_P(GoldenGameTest, PlaysAsItsReferences) {
 
   // However busy the landscape, every frame of play keeps to its tick (the
   // first of a level may find a tick begun while it was drawn).
-  for (const TraceLine& line : ReadTrace(out / "trace.jsonl")) {
+  for (const TraceLine& line : ReadTraceFile(out / "trace.jsonl")) {
     if (!line.Is("frame") || line.Int("frame") == 1) continue;
     ASSERT_EQ(line.Int("scrollStep"), 1) << "a frame came late: " << line.raw;
   }

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/common/trace_reader.h"
 #include "screens/highscore.h"
 
 namespace scenarios {
@@ -152,35 +153,8 @@ inline std::vector<Row> BuiltInRows() {
 
 // ---------------------------------------------------------------- the trace
 
-struct TraceLine {
-  std::string raw;
-
-  // The value of a top-level field as written (strings without their quotes).
-  std::string Get(const std::string& key) const {
-    std::string needle = "\"" + key + "\":";
-    std::size_t at = raw.find(needle);
-    if (at == std::string::npos) return "";
-    at += needle.size();
-    if (raw[at] == '"') {
-      std::size_t end = raw.find('"', at + 1);
-      return raw.substr(at + 1, end - at - 1);
-    }
-    std::size_t end = raw.find_first_of(",}", at);
-    return raw.substr(at, end - at);
-  }
-  long Int(const std::string& key) const { return std::strtol(Get(key).c_str(), nullptr, 10); }
-  double Time() const { return std::strtod(Get("t").c_str(), nullptr); }
-  bool Is(const std::string& event) const { return Get("event") == event; }
-  bool IsScreen(const std::string& name) const { return Is("screen") && Get("name") == name; }
-};
-
-inline std::vector<TraceLine> ReadTrace(const fs::path& path) {
-  std::vector<TraceLine> lines;
-  std::ifstream f(path);
-  std::string line;
-  while (std::getline(f, line)) lines.push_back({line});
-  return lines;
-}
+using hosts::ReadTraceFile;
+using hosts::TraceLine;
 
 inline std::vector<std::string> Screens(const std::vector<TraceLine>& trace) {
   std::vector<std::string> names;
@@ -326,7 +300,7 @@ struct Scenario {
     return args;
   }
   ChildResult Run() const { return RunChild(Args()); }
-  std::vector<TraceLine> Trace() const { return ReadTrace(TracePath()); }
+  std::vector<TraceLine> Trace() const { return ReadTraceFile(TracePath()); }
 };
 
 // Script lines of the usual mouse start: the mouse chosen with a click, the

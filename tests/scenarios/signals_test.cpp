@@ -54,7 +54,7 @@ std::vector<TraceLine> Replay(const Stopped& s) {
   ChildResult r = RunChild({"--headless", "--data-dir", s.scenario.dir.string(), "--script",
                             s.record.string(), "--trace", trace.string(), "--max-time", "10"});
   EXPECT_EQ(r.code, 124) << r.err;
-  return ReadTrace(trace);
+  return ReadTraceFile(trace);
 }
 
 // Every line of `trace` up to `count` is the replay's line.
