@@ -19,15 +19,21 @@ Vga::Vga(std::vector<VideoByte>&& memory) : memory_(std::move(memory)) {
 
 void Vga::FillCpu16(std::uint16_t offset, std::uint16_t value, std::size_t n) {
   const auto low = static_cast<std::uint8_t>(value), high = static_cast<std::uint8_t>(value >> 8);
-  // The words lie in one 64 KiB bank, so their bytes are side by side in
-  // memory_: all four planes' for each address, or chain-4's one each.
+  // The words lie in one 64 KiB bank: in each plane, their addresses are
+  // side by side, all of them with all planes enabled, every fourth in chain-4.
   const std::size_t linear = writeBase_ + offset;
   if (low == high && writeKind_ == WriteKind::kAllPlanes) {
-    std::memset(memory_.data() + (linear & (kPlaneSize - 1)) * 4, low, 8 * n);
+    for (std::size_t p = 0; p < 4; ++p)
+      std::memset(&memory_[p * kPlaneSize + (linear & (kPlaneSize - 1))], low, 2 * n);
     return;
   }
   if (low == high && writeKind_ == WriteKind::kChain4 && mapMask_ == 0x0F) {
-    std::memset(memory_.data() + (linear & (kMemorySize - 1)), low, 2 * n);
+    const std::size_t first = linear & (kMemorySize - 1), end = first + 2 * n;
+    for (std::size_t p = 0; p < 4; ++p) {
+      const std::size_t from = first + ((p - first) & 3);  // the run's first byte of plane p
+      if (from >= end) continue;
+      std::memset(&memory_[p * kPlaneSize + (from >> 2)], low, (end - 1 - from) / 4 + 1);
+    }
     return;
   }
   for (std::size_t i = 0; i < n; ++i) WriteCpu16(static_cast<std::uint16_t>(offset + 2 * i), value);
@@ -37,8 +43,10 @@ void Vga::SetMode(std::uint8_t mode, bool clearScreen) {
   mode_ = mode;
   graphics_ = (mode == 0x13);
   if (graphics_ && clearScreen) {
-    // Chained, the screen's bytes are the planes interleaved from address 0.
-    std::fill_n(memory_.begin(), kMode13hPlaneBytes * 4, VideoByte{0});
+    // Chained, the screen's bytes are the first addresses of every plane.
+    for (std::size_t p = 0; p < 4; ++p)
+      std::fill_n(memory_.begin() + static_cast<std::ptrdiff_t>(p * kPlaneSize), kMode13hPlaneBytes,
+                  VideoByte{0});
   }
   seq_.fill(0);
   crtc_.fill(0);
@@ -118,10 +126,13 @@ void Vga::RenderIndices(std::uint16_t start, std::uint8_t* indices) const {
     return;
   }
   // Four pixels side by side are the four planes of one address.
+  const VideoByte* planes = memory_.data();
   for (int y = 0; y < kScreenHeight; ++y) {
+    std::uint8_t* row = indices + y * kScreenWidth;
     for (int g = 0; g < kScreenWidth / 4; ++g) {
-      std::uint16_t a = static_cast<std::uint16_t>(start + y * 80 + g);
-      std::memcpy(indices + y * kScreenWidth + 4 * g, &memory_[static_cast<std::size_t>(a) * 4], 4);
+      const std::size_t a = static_cast<std::uint16_t>(start + y * 80 + g);
+      for (std::size_t p = 0; p < 4; ++p)
+        row[4 * g + p] = static_cast<std::uint8_t>(planes[p * kPlaneSize + a]);
     }
   }
 }

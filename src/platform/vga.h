@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -66,7 +67,7 @@ class Vga {
   void WriteCpu(std::uint16_t offset, std::uint8_t value) {
     const std::size_t linear = writeBase_ + offset;
     if (writeKind_ == WriteKind::kOnePlane) {  // the Mode X drawing's own case
-      memory_[(linear & (kPlaneSize - 1)) * 4 + onePlane_] = VideoByte{value};
+      memory_[onePlane_ * kPlaneSize + (linear & (kPlaneSize - 1))] = VideoByte{value};
       return;
     }
     const VideoByte v{value};
@@ -74,19 +75,15 @@ class Vga {
       case WriteKind::kNone:  // text mode maps B800h, not A000h
       case WriteKind::kOnePlane:
         return;
-      case WriteKind::kChain4:
-        // Plane linear mod 4 at linear div 4: with the planes interleaved, byte `linear`.
-        if (mapMask_ >> (linear & 3) & 1) memory_[linear & (kMemorySize - 1)] = v;
+      case WriteKind::kChain4:  // plane linear mod 4 at linear div 4
+        if (mapMask_ >> (linear & 3) & 1)
+          memory_[(linear & 3) * kPlaneSize + ((linear & (kMemorySize - 1)) >> 2)] = v;
         return;
-      case WriteKind::kAllPlanes: {
-        VideoByte* a = &memory_[(linear & (kPlaneSize - 1)) * 4];
-        a[0] = a[1] = a[2] = a[3] = v;
-        return;
-      }
+      case WriteKind::kAllPlanes:
       case WriteKind::kPlanes: {
-        VideoByte* a = &memory_[(linear & (kPlaneSize - 1)) * 4];
+        VideoByte* a = &memory_[linear & (kPlaneSize - 1)];
         for (unsigned p = 0; p < 4; ++p)
-          if (mapMask_ >> p & 1) a[p] = v;
+          if (mapMask_ >> p & 1) a[p * kPlaneSize] = v;
         return;
       }
     }
@@ -103,14 +100,23 @@ class Vga {
         WriteCpu(static_cast<std::uint16_t>(offset + i), bytes[i]);
       return;
     }
-    // Within one 64 KiB bank, so within one plane: every fourth byte of memory_.
-    VideoByte* to = &memory_[((writeBase_ + offset) & (kPlaneSize - 1)) * 4 + onePlane_];
-    for (std::size_t i = 0; i < n; ++i) to[4 * i] = VideoByte{bytes[i]};
+    // Within one 64 KiB bank, so within one plane, side by side. A tile's row
+    // is five bytes: a call to memcpy would cost more than the copy.
+    CopyShort(&memory_[onePlane_ * kPlaneSize + ((writeBase_ + offset) & (kPlaneSize - 1))], bytes,
+              n);
   }
   // `rows` runs of `width` bytes each, `stride` bytes apart at A000:offset on,
   // their bytes one after the other at `bytes`: a sprite or tile, row by row.
   void WriteCpuRect(std::uint16_t offset, const std::uint8_t* bytes, std::size_t width,
                     std::size_t rows, std::uint16_t stride) {
+    const std::size_t last = offset + (rows == 0 ? 0 : (rows - 1) * stride + width);
+    if (writeKind_ == WriteKind::kOnePlane && last <= 0x10000) {
+      // All in one plane of one bank: each row side by side, `stride` apart.
+      VideoByte* to = &memory_[onePlane_ * kPlaneSize + ((writeBase_ + offset) & (kPlaneSize - 1))];
+      for (std::size_t r = 0; r < rows; ++r, to += stride, bytes += width)
+        CopyShort(to, bytes, width);
+      return;
+    }
     for (std::size_t r = 0; r < rows; ++r) {
       WriteCpuRun(offset, bytes, width);
       offset = static_cast<std::uint16_t>(offset + stride);
@@ -121,10 +127,12 @@ class Vga {
   void WriteCpu16(std::uint16_t offset, std::uint16_t value) {
     const auto low = static_cast<std::uint8_t>(value), high = static_cast<std::uint8_t>(value >> 8);
     if (writeKind_ == WriteKind::kAllPlanes) {
-      // Both addresses lie in one plane bank: their eight bytes side by side.
-      VideoByte* a = &memory_[((writeBase_ + offset) & (kPlaneSize - 1)) * 4];
-      a[0] = a[1] = a[2] = a[3] = VideoByte{low};
-      a[4] = a[5] = a[6] = a[7] = VideoByte{high};
+      // Both addresses lie in one bank: side by side in each plane.
+      VideoByte* a = &memory_[(writeBase_ + offset) & (kPlaneSize - 1)];
+      for (std::size_t p = 0; p < 4; ++p) {
+        a[p * kPlaneSize] = VideoByte{low};
+        a[p * kPlaneSize + 1] = VideoByte{high};
+      }
       return;
     }
     WriteCpu(offset, low);
@@ -143,10 +151,10 @@ class Vga {
   bool chain4() const { return (seq_[kSeqMemoryMode] & 0x08) != 0; }
   std::uint8_t plane(int p, std::size_t address) const {
     return static_cast<std::uint8_t>(
-        memory_[address % kPlaneSize * 4 + static_cast<std::size_t>(p & 3)]);
+        memory_[static_cast<std::size_t>(p & 3) * kPlaneSize + address % kPlaneSize]);
   }
   void setPlane(int p, std::size_t address, std::uint8_t v) {
-    memory_[address % kPlaneSize * 4 + static_cast<std::size_t>(p & 3)] = VideoByte{v};
+    memory_[static_cast<std::size_t>(p & 3) * kPlaneSize + address % kPlaneSize] = VideoByte{v};
   }
   const Rgb6& dac(int index) const { return dac_[static_cast<std::size_t>(index) & 0xFF]; }
 
@@ -163,9 +171,23 @@ class Vga {
  private:
   void LoadStandardPalette();
   void UpdateWriteMode();
+  enum class VideoByte : std::uint8_t;
+  // n bytes into video memory; a tile's row is five, where a call to memcpy
+  // would cost more than the copy.
+  static void CopyShort(VideoByte* to, const std::uint8_t* from, std::size_t n) {
+    if (n >= 4 && n <= 8) {  // two four-byte moves, overlapping as they need
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 8) {
+      std::memcpy(to, from, n);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) to[i] = VideoByte{from[i]};
+    }
+  }
 
-  // The four planes interleaved: plane p's byte at address a is memory_[4 * a + p],
-  // so a write to all planes at once is one 32-bit store and chain-4 is linear.
+  // The four planes one after the other: plane p's byte at address a is
+  // memory_[p * kPlaneSize + a], so that the drawing of Mode X, a plane at a
+  // time, writes side by side.
   // Not a character type, so that the compiler knows a write to video memory
   // changes none of the card's registers or anything else of the machine's.
   enum class VideoByte : std::uint8_t {};
