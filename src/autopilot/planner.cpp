@@ -220,73 +220,86 @@ bool Planner::ResolveFirstConflict() {
   BuildSafeSets(true);
   std::vector<Bits> hopeful;
   if (!Backward(hopeful)) return false;  // not even with every target gone
+  Touch touch;
+  if (!FirstTouch(hopeful, real4, real3, touch)) return false;
+  safe4_ = std::move(real4);
+  safe3_ = std::move(real3);
+  changes_ = std::move(realChanges);
+  if (touch.frame < 0) return false;
 
+  const int s = start_.scrollPos + touch.frame;
+  const Target target = TouchedTarget(touch, s);
+  if (target.cell < 0) return false;
+  return FireAt(target, s);
+}
+
+Planner::Step Planner::HopefulStep(int x, const Bits& next, const Bits& hopeful4,
+                                   const Bits& hopeful3, const Bits& real4,
+                                   const Bits& real3) const {
+  const Clearances room(next & hopeful4, Clamp(x - kMaxDelta), Clamp(x + kMaxDelta));
+  Step best;
+  int bestScore = -1;
+  for (int d = -kMaxDelta; d <= kMaxDelta; ++d) {
+    int y = Clamp(x + d);
+    int w = HalfWidth(d);
+    const Bits& clear = w == kLevelHalfWidth ? hopeful4 : hopeful3;
+    if (!next.test(y) || !clear.test(y)) continue;
+    bool real = (w == kLevelHalfWidth ? real4 : real3).test(y);
+    int score = room(y) * 100 - std::abs(d);
+    if (best.to < 0 || (real && !best.real) || (real == best.real && score > bestScore)) {
+      best = {y, d, real};
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+bool Planner::FirstTouch(const std::vector<Bits>& hopeful, const std::vector<Bits>& real4,
+                         const std::vector<Bits>& real3, Touch& touch) const {
   // Fly the hopeful way, keeping clear of targets where it can, up to the first target touched.
   int x = Clamp(start_.xTenths);
   int complete = Index(completeAt_);
-  int conflict = -1, conflictAt = 0, conflictW = kLevelHalfWidth;
-  for (int k = 0; k < complete && conflict < 0; ++k) {
-    const Clearances room(hopeful[k + 1] & safe4_[k], Clamp(x - kMaxDelta), Clamp(x + kMaxDelta));
-    int best = -1, bestScore = -1, bestD = 0;
-    bool bestReal = false;
-    for (int d = -kMaxDelta; d <= kMaxDelta; ++d) {
-      int y = Clamp(x + d);
-      int w = HalfWidth(d);
-      const Bits& clear = w == kLevelHalfWidth ? safe4_[k] : safe3_[k];
-      if (!hopeful[k + 1].test(y) || !clear.test(y)) continue;
-      bool real = (w == kLevelHalfWidth ? real4[k] : real3[k]).test(y);
-      int score = room(y) * 100 - std::abs(d);
-      if (best < 0 || (real && !bestReal) || (real == bestReal && score > bestScore)) {
-        best = y;
-        bestScore = score;
-        bestReal = real;
-        bestD = d;
-      }
-    }
-    if (best < 0) return false;
-    if (!bestReal) {
-      conflict = k + 1;
-      conflictAt = best;
-      conflictW = HalfWidth(bestD);
-    }
-    x = best;
+  for (int k = 0; k < complete && touch.frame < 0; ++k) {
+    const Step step = HopefulStep(x, hopeful[k + 1], safe4_[k], safe3_[k], real4[k], real3[k]);
+    if (step.to < 0) return false;
+    if (!step.real) touch = {k + 1, step.to, HalfWidth(step.d)};
+    x = step.to;
   }
-  if (conflict < 0) {
+  if (touch.frame < 0) {
     // The fly-out: the helicopter stands still; its column must be cleared.
     for (int k = complete; k < complete + kFlyOutFrames; ++k) {
       if (!real4[k].test(x)) {
-        conflict = k + 1;
-        conflictAt = x;
-        conflictW = kLevelHalfWidth;
+        touch = {k + 1, x, kLevelHalfWidth};
         break;
       }
     }
   }
-  safe4_ = std::move(real4);
-  safe3_ = std::move(real3);
-  changes_ = std::move(realChanges);
-  if (conflict < 0) return false;
+  return true;
+}
 
-  // The target touched there, on the map as it will be by then.
-  int s = start_.scrollPos + conflict;
+Planner::Target Planner::TouchedTarget(const Touch& touch, int s) const {
+  // The map as it will be by then.
   MapCells map = start_.map;
   for (const Change& c : changes_)
     if (c.frame < s) map.cells[c.cell] = c.value;
-  int px = conflictAt / 10;
+  int px = touch.at / 10;
   int nose = NoseRow(s), side = SideRow(s);
-  int target = -1;
+  Target target;
   for (auto [row, column] :
-       {std::pair{nose, CellColumn(px)}, std::pair{side, CellColumn(px - conflictW)},
-        std::pair{side, CellColumn(px + conflictW)}}) {
+       {std::pair{nose, CellColumn(px)}, std::pair{side, CellColumn(px - touch.w)},
+        std::pair{side, CellColumn(px + touch.w)}}) {
     std::uint8_t code = map.At(row, column);
-    if (target < 0 && (code == kIntactTarget || code == kDamagedTarget))
-      target = (row - 1) * kMapColumns + (column - 1);
+    if (target.cell < 0 && (code == kIntactTarget || code == kDamagedTarget)) {
+      target.cell = (row - 1) * kMapColumns + (column - 1);
+    }
   }
-  if (target < 0) return false;
-  int column = target % kMapColumns + 1;
-  int hits = map.cells[target] == kIntactTarget ? 2 : 1;
+  if (target.cell >= 0) target.hits = map.cells[target.cell] == kIntactTarget ? 2 : 1;
+  return target;
+}
 
+bool Planner::FireAt(const Target& target, int s) {
   // Fire from under it, as late as the shots still arrive and the way allows.
+  int column = target.cell % kMapColumns + 1;
   int earliest = start_.scrollPos + (start_.buttonDown ? 2 : 1);
   auto freeFrame = [&](int g) {
     if (g < earliest) return false;
@@ -297,7 +310,7 @@ bool Planner::ResolveFirstConflict() {
   int checks = 0;
   for (int g = s - 1; g >= std::max(earliest, s - kFireSearchFrames); --g) {
     std::vector<int> frames = {g};
-    if (hits == 2) frames.push_back(g + 2);
+    if (target.hits == 2) frames.push_back(g + 2);
     if (frames.back() >= s) continue;
     bool free = true;
     for (int f : frames) free = free && freeFrame(f);
@@ -305,12 +318,12 @@ bool Planner::ResolveFirstConflict() {
     fires_ = kept;
     for (int f : frames) fires_[f] = column;
     SimulateShots();
-    if (!ShotsDestroy(target, s)) continue;
+    if (!ShotsDestroy(target.cell, s)) continue;
     if (++checks > kFeasibilityChecks) break;
     BuildSafeSets(true);
     std::vector<Bits> check;
     if (Backward(check)) {
-      required_.insert(target);
+      required_.insert(target.cell);
       return true;
     }
   }

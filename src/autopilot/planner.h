@@ -78,11 +78,44 @@ class Planner {
     std::uint8_t value;
   };
 
+  // A step of the hopeful way: the position reached (-1: none), the step
+  // taken, and whether the way is clear there with the targets still standing.
+  struct Step {
+    int to = -1;
+    int d = 0;
+    bool real = false;
+  };
+  // Where the hopeful way first touches a target.
+  struct Touch {
+    int frame = -1;  // frames after the start; -1: nowhere
+    int at = 0;      // the helicopter's position, in tenths
+    int w = kLevelHalfWidth;
+  };
+  struct Target {
+    int cell = -1;  // index into MapCells::cells; -1: none
+    int hits = 0;   // shots that break it
+  };
+
   int Index(int s) const { return s - start_.scrollPos; }
   void SimulateShots();
   void BuildSafeSets(bool optimistic);
   bool Backward(std::vector<Bits>& viable) const;
+  // Finds the first target the way to the end meets, and plans the shots
+  // that break it; false when there is none or it cannot be shot away.
   bool ResolveFirstConflict();
+  // The step from `x` onto `next` (the hopeful way at the next frame) with
+  // the most room, clear of the targets where one can be.
+  Step HopefulStep(int x, const Bits& next, const Bits& hopeful4, const Bits& hopeful3,
+                   const Bits& real4, const Bits& real3) const;
+  // Flies the hopeful way (the optimistic sets in safe4_ and safe3_) up to the
+  // first target touched, through the fly-out; false when it cannot be flown.
+  bool FirstTouch(const std::vector<Bits>& hopeful, const std::vector<Bits>& real4,
+                  const std::vector<Bits>& real3, Touch& touch) const;
+  // The target the helicopter touches at scroll position `s`.
+  Target TouchedTarget(const Touch& touch, int s) const;
+  // Fires at the target from under it, as late as the shots still arrive
+  // before `s` and the way allows; false when no firing frame does.
+  bool FireAt(const Target& target, int s);
   bool ShotsDestroy(int cell, int before) const;
 
   FlightStart start_;
