@@ -229,7 +229,7 @@ void Autopilot::TypeNameIfEntered(Nanos t) {
   auto score = static_cast<std::uint16_t>(GameState.score);
   bool entered = false;
   for (const HighScoreEntry& e : HighScoreTable)
-    entered = entered || (e.score == score && e.name == std::string(10, ' '));
+    entered = entered || (e.score == score && e.name == std::string(kNameLength, ' '));
   if (!entered) return;
   for (char c : name_) {
     if (auto key = hosts::PcKeyForCharacter(static_cast<unsigned char>(c))) {

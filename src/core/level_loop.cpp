@@ -23,7 +23,6 @@ constexpr std::uint16_t kEndToneStep = 200;  // Hz per frame of the falling tone
 constexpr int kEndToneBase = 35;
 constexpr std::int32_t kCompletionBonus = 50;
 constexpr std::int32_t kWinBonusPerLife = 250;
-constexpr std::uint8_t kLastLevel = 6;
 
 // Two pixels of landscape per BIOS tick: a frame that finds its tick already
 // passed lets the next frame scroll two pixels to catch up.
@@ -80,7 +79,7 @@ void InitLevel(FlightState& f) {
   f.levelComplete = false;
   f.triggerHeld = false;
   GameState.quitRequested = false;
-  for (int i = 0; i < 200; ++i) PushStar();
+  for (int i = 0; i < kStarCount; ++i) PushStar();
   GameState.tickMark = TickCount();
 }
 
@@ -111,7 +110,7 @@ void BookLevelResult(const FlightState& f) {
   if (f.levelComplete) {
     GameState.score += kCompletionBonus;
     ++GameState.level;
-    if (GameState.level > kLastLevel) {
+    if (GameState.level > kLevelCount) {
       GameState.gameWon = true;
       GameState.score += GameState.lives * kWinBonusPerLife;
     }

@@ -5,8 +5,8 @@
 #include "game_state.h"
 #include "runtime/files.h"
 
-const std::array<const char*, 7> LevelFileNames = {"",         "lev1.lev", "lev2.lev", "lev3.lev",
-                                                   "lev4.lev", "lev5.lev", "lev6.lev"};
+const std::array<const char*, kLevelCount + 1> LevelFileNames = {
+    "", "lev1.lev", "lev2.lev", "lev3.lev", "lev4.lev", "lev5.lev", "lev6.lev"};
 
 LevelMapRecord LevelMap;
 

@@ -14,7 +14,8 @@ constexpr int kMapColumns = 16;
 constexpr int kVisibleRows = 11;
 constexpr int kCellSize = 20;  // pixels: a cell shows one tile
 
-extern const std::array<const char*, 7> LevelFileNames;  // indexed 1..6
+constexpr int kLevelCount = 6;
+extern const std::array<const char*, kLevelCount + 1> LevelFileNames;  // indexed 1..6
 
 struct LevelMapRecord {
   std::array<std::uint8_t, kMapRows * kMapColumns> cells{};

@@ -19,7 +19,6 @@ constexpr std::uint16_t kSequencerIndex = 0x3C4;
 constexpr std::uint8_t kMapMask = 0x02;
 constexpr std::uint16_t kBytesPerRow = 80;  // per plane and page row
 
-constexpr int kRingSize = 200;
 constexpr int kScreenRows = 200;
 constexpr int kTileBytes = kTileSize * kTileSize;  // 400
 constexpr int kTilePlaneBytes = kTileBytes / 4;    // 100
@@ -55,14 +54,14 @@ void PrepareGameImages() {
 
 void PushStar() {
   StarField.starX[StarField.starIndex] = RandomInt(320);
-  StarField.starIndex = StarField.starIndex == 0 ? kRingSize - 1 : StarField.starIndex - 1;
+  StarField.starIndex = StarField.starIndex == 0 ? kStarCount - 1 : StarField.starIndex - 1;
 }
 
 void DrawPlayfield(const FlightState& f) {
   // Stars: row 0 shows the star pushed last, each row below an older one.
   std::uint8_t index = StarField.starIndex;
   for (int row = 0; row < kScreenRows; ++row) {
-    index = index == kRingSize - 1 ? 0 : index + 1;
+    index = index == kStarCount - 1 ? 0 : index + 1;
     std::uint16_t x = StarField.starX[index];
     PutPixelX(x, static_cast<std::uint16_t>(row), static_cast<std::uint8_t>(kStarColour + x % 8));
   }

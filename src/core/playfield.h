@@ -7,8 +7,11 @@
 
 #include "level_loop.h"
 
+// The stars: one a screen row, kept in a ring.
+constexpr int kStarCount = 200;
+
 struct StarFieldRecord {
-  std::array<std::uint16_t, 200> starX{};
+  std::array<std::uint16_t, kStarCount> starX{};
   std::uint8_t starIndex = 0;
 };
 

@@ -28,7 +28,6 @@ HighScoreTableRecord HighScoreTable = BuiltInTable();
 
 namespace {
 
-constexpr std::size_t kNameLength = 10;
 constexpr std::size_t kEntryBytes = kNameLength + 2;
 constexpr std::size_t kFileBytes = 5 * kEntryBytes;
 constexpr std::uint16_t kHighestScore = 0xFFFF;

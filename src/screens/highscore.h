@@ -2,12 +2,16 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/text.h"
 
+// The cells of a name; a new entry waits for its name as that many blanks.
+constexpr std::size_t kNameLength = 10;
+
 struct HighScoreEntry {
-  Text name;  // up to 10 characters
+  Text name;  // up to kNameLength characters
   std::uint16_t score = 0;
 };
 

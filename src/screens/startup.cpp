@@ -39,7 +39,7 @@ constexpr std::uint8_t kWhite = 15;
 // for reading only, so a read-only level file passes. The display is still in
 // text mode.
 void CheckLevelFiles() {
-  for (int n = 1; n <= 6; ++n) {
+  for (int n = 1; n <= kLevelCount; ++n) {
     FileVar f;
     BindFile(f, GameState.ProgramDirectory + LevelFileNames[n]);
     OpenFileForReading(f);
