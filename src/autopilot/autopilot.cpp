@@ -289,12 +289,10 @@ void Autopilot::OnFrame(std::string_view line) {
   // The room around the helicopter where it is now.
   int w = HalfWidth(steer - kNeutralSteer);
   int px = x / 10;
-  int passage = PassageWidth(map, s, px, w);
-  if (passage > 0) {
-    int left = px, right = px;
-    while (ProbesClear(map, s, left - 1, w) && left > kMinTenths / 10) --left;
-    while (ProbesClear(map, s, right + 1, w) && right < kMaxTenths / 10) ++right;
-    int room = std::min(px - left, right - px);
+  const Span span = ClearSpan(map, s, px, w);
+  if (!span.empty()) {
+    int passage = PassageWidth(span, w);
+    int room = std::min(px - span.left, span.right - px);
     if (report.narrowestPassage == 0 || passage < report.narrowestPassage)
       report.narrowestPassage = passage;
     if (report.frames == 1 || room < report.leastRoom) report.leastRoom = room;

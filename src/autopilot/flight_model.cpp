@@ -13,12 +13,12 @@ bool ProbesClear(const MapCells& map, int s, int x, int w) {
          map.At(side, CellColumn(x + w)) == kEmpty;
 }
 
-int PassageWidth(const MapCells& map, int s, int x, int w) {
-  if (!ProbesClear(map, s, x, w)) return 0;
-  int left = x, right = x;
-  while (left > kMinTenths / 10 && ProbesClear(map, s, left - 1, w)) --left;
-  while (right < kMaxTenths / 10 && ProbesClear(map, s, right + 1, w)) ++right;
-  return right - left + 1 + 2 * w;
+Span ClearSpan(const MapCells& map, int s, int x, int w) {
+  if (!ProbesClear(map, s, x, w)) return {};
+  Span span{x, x};
+  while (span.left > kMinTenths / 10 && ProbesClear(map, s, span.left - 1, w)) --span.left;
+  while (span.right < kMaxTenths / 10 && ProbesClear(map, s, span.right + 1, w)) ++span.right;
+  return span;
 }
 
 void StepShots(std::array<int, kShotSlots>& shotX, std::array<int, kShotSlots>& shotY, int s,

@@ -53,10 +53,23 @@ inline int HalfWidth(int delta) {
 // nothing at scroll position `s`.
 bool ProbesClear(const MapCells& map, int s, int x, int w);
 
-// The free width, in pixels, of the passage around column `x` at scroll
-// position `s`: the span of centre columns the helicopter (half-width w)
-// could stand on without touching anything, plus its own width.
-int PassageWidth(const MapCells& map, int s, int x, int w);
+// A run of centre columns; empty when left > right.
+struct Span {
+  int left = 0;
+  int right = -1;
+  bool empty() const { return left > right; }
+};
+
+// The centre columns around column `x` the helicopter (half-width `w`)
+// could stand on at scroll position `s` without touching anything; empty
+// when it touches something at `x` itself.
+Span ClearSpan(const MapCells& map, int s, int x, int w);
+
+// The free width, in pixels, of a passage: its span of centre columns plus
+// the helicopter's own width.
+inline int PassageWidth(const Span& span, int w) {
+  return span.empty() ? 0 : span.right - span.left + 1 + 2 * w;
+}
 
 // One frame of the shots' life: move every shot in flight up two rows, then
 // let each, in slot order, hit what lies two rows above its tip. Returns the
