@@ -6,13 +6,15 @@
 #      without --wav: wall-clock time (hyperfine), virtual seconds per
 #      wall-clock second, peak memory;
 #   3. the desktop host under Xvfb (SDL_AUDIODRIVER=dummy): exec to the window
-#      and to the first picture, and peak memory.
+#      and to the first picture, and peak memory;
+#   4. the desktop host's processor time in a window under Xvfb, waiting on the
+#      title and flying (desktop_cpu_use, about a minute).
 #
 # Usage: scripts/bench.sh [BUILD_DIR]   (default: build, a Release build with
 #        the benchmarks; scripts/build.sh makes it)
 # RUNS=N sets the runs of each whole-program timing (default 5); DESKTOP_SECONDS
 # the virtual seconds the desktop host plays before it stops (default 10);
-# SKIP_MICRO=1 leaves out step 1.
+# SKIP_MICRO=1 leaves out step 1, SKIP_CPU_USE=1 step 4.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -84,25 +86,34 @@ awk -F, 'NR > 1 { printf "%-34s median %6.1f ms  min %6.1f ms\n", $1, $4 * 1000,
 section "Desktop host under Xvfb"
 if [[ ! -f "$probe" ]]; then
   echo "no $probe (built with the benchmarks); skipped"
-  exit 0
+else
+  display=:$((90 + RANDOM % 100))
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  sleep 1
+  for ((i = 1; i <= runs; ++i)); do
+    fresh
+    rm -f "$work/probe.log"
+    t0=$(date +%s%N)
+    DISPLAY=$display SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" ROTORFLUG_PROBE_LOG="$work/probe.log" LD_PRELOAD="$probe" \
+      /usr/bin/time -f '%M' -o "$work/desktop.rss" \
+      "$exe" --autopilot --data-dir "$work/data" --max-time "$desktop_seconds" \
+      --trace "$work/desktop.jsonl" >/dev/null 2>&1 || true
+    # The probe's own /usr/bin/time line comes first; the program's "window" and presents after.
+    awk -v t0="$t0" -v rss="$(tail -n 1 "$work/desktop.rss")" '
+      $1 == "window" && !w { w = ($2 - t0) / 1e6 }
+      $1 == "present-picture" { p = ($2 - t0) / 1e6 }
+      END { printf "run: window %6.1f ms, first picture %6.1f ms after exec; max RSS %d KiB\n", w, p, rss }' \
+      "$work/probe.log"
+  done
+  echo "(the game leaves text mode at once; its first picture is the first retrace, 14.3 ms of virtual time)"
 fi
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-sleep 1
-for ((i = 1; i <= runs; ++i)); do
-  fresh
-  rm -f "$work/probe.log"
-  t0=$(date +%s%N)
-  DISPLAY=$display SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" ROTORFLUG_PROBE_LOG="$work/probe.log" LD_PRELOAD="$probe" \
-    /usr/bin/time -f '%M' -o "$work/desktop.rss" \
-    "$exe" --autopilot --data-dir "$work/data" --max-time "$desktop_seconds" \
-    --trace "$work/desktop.jsonl" >/dev/null 2>&1 || true
-  # The probe's own /usr/bin/time line comes first; the program's "window" and presents after.
-  awk -v t0="$t0" -v rss="$(tail -n 1 "$work/desktop.rss")" '
-    $1 == "window" && !w { w = ($2 - t0) / 1e6 }
-    $1 == "present-picture" { p = ($2 - t0) / 1e6 }
-    END { printf "run: window %6.1f ms, first picture %6.1f ms after exec; max RSS %d KiB\n", w, p, rss }' \
-    "$work/probe.log"
-done
-echo "(the game leaves text mode at once; its first picture is the first retrace, 14.3 ms of virtual time)"
+
+if [[ -z "${SKIP_CPU_USE:-}" ]]; then
+  section "Desktop host under Xvfb: processor time over 10 s of real time"
+  if [[ -x "$build/desktop_cpu_use" ]]; then
+    "$build/desktop_cpu_use" "$exe"
+  else
+    echo "no $build/desktop_cpu_use (built with the benchmarks); skipped"
+  fi
+fi

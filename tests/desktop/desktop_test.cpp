@@ -5,7 +5,6 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -572,46 +571,6 @@ TEST_F(DesktopTest, StartUpMessageInTextModeShowsNoWindow) {
             "Fehler beim \xC3\x96"
             "ffnen von Leveldatei 4 aufgetreten!\n");
   EXPECT_EQ(x_.WindowsShown(), 0);
-}
-
-// The processor time the program takes, waiting on the title screen and
-// flying a level, over 10 s of real time each. A measurement, not a test:
-// run it with --gtest_also_run_disabled_tests --gtest_filter='*CpuUse*'.
-TEST_F(DesktopTest, DISABLED_CpuUse) {
-  WriteText(Path("title.txt"), kToTitle);
-  WriteText(Path("play.txt"), std::string(kToTitle) + "6000 joy-down 1\n6100 joy-up 1\n");
-  auto cpu = [](pid_t pid) {
-    std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-    std::istringstream in(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && in >> field; ++i) {
-      if (i == 14 || i == 15) ticks += std::stol(field);  // user and system time
-    }
-    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  };
-  struct Run_ {
-    const char* what;
-    std::vector<std::string> args;
-    std::chrono::milliseconds from;
-  } runs[] = {
-      {"title screen, 960 x 720", {"--script", Path("title.txt")}, 4s},
-      {"playing, 960 x 720", {"--script", Path("play.txt")}, 8s},
-      {"title screen, 320 x 240 whole pixels",
-       {"--integer-scale", "--scale", "1", "--script", Path("title.txt")},
-       4s},
-      {"playing, 320 x 240 whole pixels",
-       {"--integer-scale", "--scale", "1", "--script", Path("play.txt")},
-       8s},
-  };
-  for (const Run_& r : runs) {
-    auto game = Run(r.args, "cpu");
-    std::this_thread::sleep_for(r.from);
-    double before = cpu(game->pid());
-    std::this_thread::sleep_for(10s);
-    double used = cpu(game->pid()) - before;
-    std::printf("%-40s %5.1f %% of one core\n", r.what, used * 10.0);
-  }
 }
 
 // The settings file shapes the window: a remapped key stands for the
