@@ -15,10 +15,6 @@ std::array<const std::uint8_t*, 8> SpritePictures{};
 
 namespace {
 
-constexpr std::uint16_t kSequencerIndex = 0x3C4;
-constexpr std::uint8_t kMapMask = 0x02;
-constexpr std::uint16_t kBytesPerRow = 80;  // per plane and page row
-
 constexpr int kScreenRows = 200;
 constexpr int kTileBytes = kTileSize * kTileSize;  // 400
 constexpr int kTilePlaneBytes = kTileBytes / 4;    // 100

@@ -8,7 +8,6 @@ namespace {
 
 constexpr int kGlyphWidth = 5;
 constexpr int kGlyphHeight = 8;
-constexpr std::uint16_t kCellWidth = 6;  // one blank column between neighbours
 
 // Code page 437 letters outside A..Z that the font knows.
 constexpr std::uint8_t kUpperAUmlaut = 0x8E, kLowerAUmlaut = 0x84;
@@ -68,7 +67,7 @@ void DrawText(std::string_view text, std::uint16_t x, std::uint16_t y, std::uint
   // A game text holds at most 255 characters.
   if (text.size() > kMaxTextLength) text = text.substr(0, kMaxTextLength);
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto cellX = static_cast<std::uint16_t>(x + i * kCellWidth);
+    const auto cellX = static_cast<std::uint16_t>(x + i * kTextCellWidth);
     DrawChar(static_cast<std::uint8_t>(text[i]), cellX, y, colour);
   }
 }

@@ -4,21 +4,18 @@
 
 namespace {
 
-constexpr std::uint16_t kSequencerIndex = 0x3C4;
 constexpr std::uint16_t kSequencerData = 0x3C5;
 constexpr std::uint16_t kCrtcIndex = 0x3D4;
 constexpr std::uint16_t kCrtcData = 0x3D5;
 constexpr std::uint16_t kInputStatus1 = 0x3DA;
 constexpr std::uint8_t kVerticalRetrace = 0x08;
 
-constexpr std::uint8_t kMapMask = 0x02;
 constexpr std::uint8_t kMemoryMode = 0x04;
 constexpr std::uint8_t kStartHigh = 0x0C;
 constexpr std::uint8_t kStartLow = 0x0D;
 constexpr std::uint8_t kUnderlineLocation = 0x14;
 constexpr std::uint8_t kModeControl = 0x17;
 
-constexpr std::uint16_t kBytesPerRow = 80;          // per plane: 320 pixels over four planes
 constexpr std::uint16_t kVideoMemoryBytes = 64000;  // the whole 320x200 screen of mode 13h
 
 // One 16-bit write sets an indexed register: index in the low byte, value in the high byte.

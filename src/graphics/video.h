@@ -5,6 +5,10 @@
 #include <cstdint>
 
 constexpr std::uint16_t kPageSize = 16000;  // bytes per plane and page
+constexpr std::uint16_t kBytesPerRow = 80;  // per plane: 320 pixels over four planes
+// The Sequencer's index port and its Map Mask register: which planes a write reaches.
+constexpr std::uint16_t kSequencerIndex = 0x3C4;
+constexpr std::uint8_t kMapMask = 0x02;
 
 extern std::uint8_t DrawPage;
 extern std::uint8_t ShownPage;

@@ -169,8 +169,8 @@ bool IsGreyKey(std::uint8_t character, std::uint8_t scan) {
 }
 
 void DrawCursor(int position, int r, std::uint8_t colour) {
-  HLineInBank(static_cast<std::uint16_t>(103 + 6 * position),
-              static_cast<std::uint16_t>(108 + 6 * position),
+  HLineInBank(static_cast<std::uint16_t>(103 + kTextCellWidth * position),
+              static_cast<std::uint16_t>(108 + kTextCellWidth * position),
               static_cast<std::uint16_t>(44 + 15 * r), colour);
 }
 
@@ -197,7 +197,7 @@ void EnterName(int r) {
       } else if (lastKey < kFirstPrintable || IsGreyKey(lastKey, scan)) {
         ++position;
       } else {
-        auto x = static_cast<std::uint16_t>(103 + 6 * position);
+        auto x = static_cast<std::uint16_t>(103 + kTextCellWidth * position);
         auto y = static_cast<std::uint16_t>(36 + 15 * r);
         ToneOn(500);
         FillBox(x, y, 5, 8, kBlack);

@@ -31,9 +31,8 @@ namespace {
 
 constexpr std::size_t kCreditsLength = 108;
 constexpr std::size_t kWindowLength = 19;
-constexpr std::uint16_t kFirstOffset = 6;
-constexpr std::uint16_t kLastOffset = 648;  // 6 x 108
-constexpr std::uint16_t kCellWidth = 6;
+constexpr std::uint16_t kFirstOffset = kTextCellWidth;
+constexpr std::uint16_t kLastOffset = kTextCellWidth * kCreditsLength;  // 648
 
 constexpr std::uint8_t kSelected = 111;
 constexpr std::uint8_t kOther = 112;
@@ -67,14 +66,15 @@ bool Confirmed() {
 
 void TickerStep() {
   // The window starts at character T div 6 and wraps from the text's end to its start.
-  std::size_t first = TickerOffset / kCellWidth;
+  std::size_t first = TickerOffset / kTextCellWidth;
   Text window;
   for (std::size_t i = 0; i < kWindowLength; ++i) {
     window.push_back(CreditsText[(first - 1 + i) % kCreditsLength]);
   }
   WaitRetrace();
   FillBox(94, 148, 120, 8, 0);
-  DrawText(window, static_cast<std::uint16_t>(100 - TickerOffset % kCellWidth), 148, kTickerColour);
+  DrawText(window, static_cast<std::uint16_t>(100 - TickerOffset % kTextCellWidth), 148,
+           kTickerColour);
   TickerOffset = static_cast<std::uint16_t>(TickerOffset + 2);
   if (TickerOffset > kLastOffset) TickerOffset = kFirstOffset;
   GameState.tickMark = TickCount();
