@@ -127,8 +127,18 @@ class VirtualDisplay {
     if (display_) x_.CloseDisplay(display_);
     display_ = nullptr;
     if (pid_ > 0) {
+      // Xvfb can miss a SIGTERM that comes just before it sleeps, and then
+      // sleeps its full ten minutes: after a few seconds it is killed.
       kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= end) {
+          kill(pid_, SIGKILL);
+          waitpid(pid_, nullptr, 0);
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
     }
     pid_ = -1;
   }
