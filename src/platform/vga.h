@@ -67,7 +67,7 @@ class Vga {
   void WriteCpu(std::uint16_t offset, std::uint8_t value) {
     const std::size_t linear = writeBase_ + offset;
     if (writeKind_ == WriteKind::kOnePlane) {  // the Mode X drawing's own case
-      memory_[onePlane_ * kPlaneSize + (linear & (kPlaneSize - 1))] = VideoByte{value};
+      *OnePlaneAt(offset) = VideoByte{value};
       return;
     }
     const VideoByte v{value};
@@ -90,20 +90,13 @@ class Vga {
   }
   // n bytes at A000:offset on (the offset wrapping as the CPU's would).
   void WriteCpuRun(std::uint16_t offset, const std::uint8_t* bytes, std::size_t n) {
-    if (writeKind_ != WriteKind::kOnePlane) {
+    if (writeKind_ != WriteKind::kOnePlane || offset + n > 0x10000) {  // or wrapping
       for (std::size_t i = 0; i < n; ++i)
         WriteCpu(static_cast<std::uint16_t>(offset + i), bytes[i]);
       return;
     }
-    if (offset + n > 0x10000) {  // wrapping at the window's end
-      for (std::size_t i = 0; i < n; ++i)
-        WriteCpu(static_cast<std::uint16_t>(offset + i), bytes[i]);
-      return;
-    }
-    // Within one 64 KiB bank, so within one plane, side by side. A tile's row
-    // is five bytes: a call to memcpy would cost more than the copy.
-    CopyShort(&memory_[onePlane_ * kPlaneSize + ((writeBase_ + offset) & (kPlaneSize - 1))], bytes,
-              n);
+    // Within one 64 KiB bank, so within one plane, side by side.
+    CopyShort(OnePlaneAt(offset), bytes, n);
   }
   // `rows` runs of `width` bytes each, `stride` bytes apart at A000:offset on,
   // their bytes one after the other at `bytes`: a sprite or tile, row by row.
@@ -112,7 +105,7 @@ class Vga {
     const std::size_t last = offset + (rows == 0 ? 0 : (rows - 1) * stride + width);
     if (writeKind_ == WriteKind::kOnePlane && last <= 0x10000) {
       // All in one plane of one bank: each row side by side, `stride` apart.
-      VideoByte* to = &memory_[onePlane_ * kPlaneSize + ((writeBase_ + offset) & (kPlaneSize - 1))];
+      VideoByte* to = OnePlaneAt(offset);
       for (std::size_t r = 0; r < rows; ++r, to += stride, bytes += width)
         CopyShort(to, bytes, width);
       return;
@@ -171,7 +164,18 @@ class Vga {
  private:
   void LoadStandardPalette();
   void UpdateWriteMode();
-  enum class VideoByte : std::uint8_t;
+
+  // The four planes one after the other: plane p's byte at address a is
+  // memory_[p * kPlaneSize + a], so that the drawing of Mode X, a plane at a
+  // time, writes side by side.
+  // Not a character type, so that the compiler knows a write to video memory
+  // changes none of the card's registers or anything else of the machine's.
+  enum class VideoByte : std::uint8_t {};
+  explicit Vga(std::vector<VideoByte>&& memory);  // powered on in the memory given
+  // Where A000:offset lands in the one plane the Map Mask enables.
+  VideoByte* OnePlaneAt(std::uint16_t offset) {
+    return &memory_[onePlane_ * kPlaneSize + ((writeBase_ + offset) & (kPlaneSize - 1))];
+  }
   // n bytes into video memory; a tile's row is five, where a call to memcpy
   // would cost more than the copy.
   static void CopyShort(VideoByte* to, const std::uint8_t* from, std::size_t n) {
@@ -184,14 +188,6 @@ class Vga {
       for (std::size_t i = 0; i < n; ++i) to[i] = VideoByte{from[i]};
     }
   }
-
-  // The four planes one after the other: plane p's byte at address a is
-  // memory_[p * kPlaneSize + a], so that the drawing of Mode X, a plane at a
-  // time, writes side by side.
-  // Not a character type, so that the compiler knows a write to video memory
-  // changes none of the card's registers or anything else of the machine's.
-  enum class VideoByte : std::uint8_t {};
-  explicit Vga(std::vector<VideoByte>&& memory);  // powered on in the memory given
   std::vector<VideoByte> memory_;
   std::size_t writeBase_ = 0;  // the write bank's first linear address
   // Derived from the mode and the Sequencer for CPU writes: which way a write
