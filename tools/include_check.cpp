@@ -106,17 +106,19 @@ bool Sees(const Library& l, const std::string& target) {
 }
 
 // The source file `written` names, relative to `root`, as the compiler finds
-// it: beside the including file, then in the sources' root.
+// it: beside the including file, then in the sources' root. A file outside
+// the sources comes out starting with "..".
 std::string Resolve(const fs::path& root, const std::string& from, const std::string& written) {
   for (const fs::path& base : {(root / from).parent_path(), root}) {
     const fs::path candidate = (base / written).lexically_normal();
     std::error_code ec;
-    if (!fs::is_regular_file(candidate, ec)) continue;
-    const fs::path relative = candidate.lexically_relative(root);
-    if (relative.empty() || *relative.begin() == "..") return "../" + candidate.string();
-    return relative.string();
+    if (fs::is_regular_file(candidate, ec)) return candidate.lexically_relative(root).string();
   }
   return {};
+}
+
+bool OutsideTheSources(const std::string& target) {
+  return *fs::path(target).begin() == "..";
 }
 
 std::vector<Include> QuotedIncludes(const fs::path& file) {
@@ -165,7 +167,7 @@ void LayerFaults(const std::vector<Source>& sources, std::vector<std::string>& f
       const std::string at = s.path + ":" + std::to_string(inc.line) + ": \"" + inc.written + "\"";
       if (inc.target.empty()) {
         faults.push_back(at + " is no file of the sources");
-      } else if (inc.target.rfind("../", 0) == 0) {
+      } else if (OutsideTheSources(inc.target)) {
         faults.push_back(at + " lies outside the sources");
       } else if (!Sees(*s.library, inc.target)) {
         faults.push_back(at + " is " + inc.target + ", which " + s.library->name + " does not see");
