@@ -12,6 +12,7 @@
 
 #include "desktop/x_display.h"
 #include "hosts/common/script_writer.h"
+#include "hosts/common/trace_reader.h"
 #include "hosts/desktop/desktop_host.h"
 #include "platform/clock.h"
 
@@ -44,11 +45,11 @@ PausesAndGame SplitPauses(const std::string& trace) {
   PausesAndGame parts;
   std::istringstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
+    const hosts::TraceLine l{line};
     bool pause = false;
     for (const char* event : {"pause", "resume"}) {
-      if (line.find(std::string("\"event\":\"") + event + "\"") == std::string::npos) continue;
-      double ms = std::stod(line.substr(5));  // after {"t":
-      parts.pauses.emplace_back(event, static_cast<platform::Nanos>(ms * 1e6 + 0.5));
+      if (!l.Is(event)) continue;
+      parts.pauses.emplace_back(event, static_cast<platform::Nanos>(l.Time() * 1e6 + 0.5));
       pause = true;
     }
     if (!pause) parts.game += line + "\n";
@@ -542,13 +543,14 @@ TEST_F(DesktopTest, AStopSignalEndsTheWindowedGameAsClosingItDoes) {
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     const std::string played = SplitPauses(text).game;
-    const std::size_t last = played.rfind('\n', played.size() - 2);
-    ASSERT_NE(last, std::string::npos);
-    EXPECT_NE(played.find("\"event\":\"exit\",\"code\":143", last), std::string::npos)
-        << played.substr(last);
-    const std::string beforeExit = played.substr(0, last + 1);
+    const std::vector<hosts::TraceLine> lines = hosts::SplitTrace(played);
+    ASSERT_GE(lines.size(), 2u);
+    const hosts::TraceLine& exit = lines.back();
+    EXPECT_TRUE(exit.Is("exit")) << exit.raw;
+    EXPECT_EQ(exit.Int("code"), 143) << exit.raw;
+    const std::string beforeExit = played.substr(0, played.size() - exit.raw.size() - 1);
     // Replayed headless until the moment of the exit line.
-    const double endMs = std::stod(played.substr(last + 6));  // after \n{"t":
+    const double endMs = exit.Time();
     auto replay = Run({"--headless", "--script", record, "--trace", Path(name + ".replay"),
                        "--max-time", std::to_string(endMs / 1000 + 0.5)},
                       name + "_replay");
