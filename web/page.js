@@ -1,5 +1,5 @@
 // The page around the game: the canvas, the text console, the sound, the
-// player's input and the browser's storage, for the web host (web_host.cpp)
+// player's input (mouse, keyboard, gamepad, touch) and the browser's storage, for the web host (web_host.cpp)
 // through library_rotorflug.js. It also keeps what a test or a curious player
 // may want to look at in window.rotorflug: the game's trace (without its
 // frame lines, unless a script plays), screenshots taken by a script, and the
@@ -18,16 +18,29 @@
   const kStoragePrefix = 'rotorflug/';
 
   const stage = document.getElementById('stage');
+  const pictureBox = document.getElementById('picture');
   const canvas = document.getElementById('screen');
   const consoleView = document.getElementById('console');
   const status = document.getElementById('status');
   const fullscreenButton = document.getElementById('fullscreen');
+  // The controls of a touch screen.
+  const padLeft = document.getElementById('pad-left');
+  const padRight = document.getElementById('pad-right');
+  const stick = document.getElementById('stick');
+  const fire = document.getElementById('fire');
+  const chooseJoystick = document.getElementById('choose-joystick');
+  const escButton = document.getElementById('esc');
+  const nameForm = document.getElementById('name-form');
+  const nameField = document.getElementById('name');
+  const help = document.getElementById('help');
 
   const rotorflug = {trace: [], lastFrame: null, screenshots: {}, exitCode: null, error: null};
   const params = new URLSearchParams(window.location.search);
   const scriptName = params.get('script');
   const pauseWhenAway = !params.has('nopause') || params.get('nopause') === '0';
   window.rotorflug = rotorflug;
+  // The speaker's state: 'none' before the first click, key or touch.
+  Object.defineProperty(rotorflug, 'sound', {get: () => (audio ? audio.state : 'none')});
 
   // ---------------------------------------------------------------- picture
 
@@ -44,10 +57,10 @@
   let scale = 1;
 
   function fit() {
-    let w = stage.clientWidth;
+    let w = pictureBox.clientWidth;
     let h = Math.floor((w * 3) / 4);
-    if (h > stage.clientHeight) {
-      h = stage.clientHeight;
+    if (h > pictureBox.clientHeight) {
+      h = pictureBox.clientHeight;
       w = Math.floor((h * 4) / 3);
     }
     canvas.style.width = w + 'px';
@@ -239,10 +252,11 @@
 
   window.addEventListener('keydown', (e) => {
     startSound();
-    if (finished) return;
+    if (finished || e.target === nameField) return; // the name field has its own keys
     const stick = joystickKey(e);
     if (stick) {
       e.preventDefault();
+      if (stick.kind === 4) chose('joystick');
       push({kind: stick.kind, a: stick.a, b: 1});
       return;
     }
@@ -314,6 +328,7 @@
     }
     const which = e.button === 0 ? 0 : e.button === 2 ? 1 : -1;
     if (which < 0) return;
+    if (which === 0) chose('mouse');
     buttonsDown.add(which);
     push({kind: 6, a: which, b: 1});
   });
@@ -348,6 +363,199 @@
     return {x: pad.axes.length ? pad.axes[0] : 0, state};
   }
 
+
+  // ---------------------------------------------------------------- touch
+
+  // On a touch screen a finger on the picture is the mouse: dragged, it
+  // moves it by as many mickeys across the picture's width as the mouse
+  // does; a tap is a click of the left button. Beside the picture the page
+  // offers Esc, the joystick (once it is chosen at the start-up prompt) and,
+  // while the game waits for a name, a text field for the device's keyboard.
+  // The game's screens come from its trace; the handling from what the
+  // player chose at the prompt.
+
+  const kTapSlop = 10; // px a tap may wander and stay a tap
+  const kTapHoldMs = 100; // the button is held as long as a script's click holds it
+
+  let touchMode = false;
+  let screenName = null; // the game's screen, as its trace said
+  let handling = null; // 'mouse' or 'joystick', once chosen at the prompt
+
+  function useTouch() {
+    if (touchMode) return;
+    touchMode = true;
+    document.body.classList.add('touch');
+    padLeft.hidden = false;
+    padRight.hidden = false;
+    help.textContent = 'Wischen: Maus · Tippen: Klick';
+    updatePads();
+    fit();
+  }
+
+  function chose(device) {
+    if (screenName !== 'startup' || handling) return;
+    handling = device;
+    updatePads();
+  }
+
+  function onScreen(name) {
+    if (name === 'startup') handling = null;
+    screenName = name;
+    updatePads();
+  }
+
+  // What the pads offer on the present screen.
+  function updatePads() {
+    if (!touchMode) return;
+    const joystick = handling === 'joystick';
+    chooseJoystick.hidden = finished || screenName !== 'startup' || handling !== null;
+    stick.hidden = finished || !joystick;
+    fire.hidden = finished || !joystick;
+    escButton.hidden = finished;
+    const naming = !finished && screenName === 'highscore';
+    if (naming !== !nameForm.hidden) {
+      nameForm.hidden = !naming;
+      nameField.value = '';
+      nameSent = [];
+      if (!naming) nameField.blur();
+    }
+  }
+
+  // Fingers on the picture: the first one down moves the mouse.
+  const fingers = new Map();
+  let mouseFinger = null;
+
+  function tap() {
+    chose('mouse');
+    if (buttonsDown.has(0)) return;
+    buttonsDown.add(0);
+    push({kind: 6, a: 0, b: 1});
+    setTimeout(() => {
+      if (buttonsDown.delete(0)) push({kind: 6, a: 0, b: 0});
+    }, kTapHoldMs);
+  }
+
+  // Default actions (scrolling, zooming, the mouse events a browser makes of
+  // a tap) are the page's own business on the picture.
+  canvas.addEventListener(
+    'touchstart',
+    (e) => {
+      e.preventDefault();
+      useTouch();
+      startSound();
+      for (const t of e.changedTouches) {
+        fingers.set(t.identifier, {x: t.clientX, y: t.clientY, fromX: t.clientX, fromY: t.clientY, moved: false});
+        if (mouseFinger === null) mouseFinger = t.identifier;
+      }
+    },
+    {passive: false},
+  );
+
+  canvas.addEventListener(
+    'touchmove',
+    (e) => {
+      e.preventDefault();
+      for (const t of e.changedTouches) {
+        const f = fingers.get(t.identifier);
+        if (!f) continue;
+        const dx = t.clientX - f.x;
+        const dy = t.clientY - f.y;
+        f.x = t.clientX;
+        f.y = t.clientY;
+        if (Math.hypot(f.x - f.fromX, f.y - f.fromY) > kTapSlop) f.moved = true;
+        if (t.identifier === mouseFinger && (dx || dy) && !finished) {
+          push({kind: 5, x: dx, y: dy, a: canvas.clientWidth});
+        }
+      }
+    },
+    {passive: false},
+  );
+
+  function fingerUp(e, tapped) {
+    e.preventDefault();
+    startSound(); // the end of a touch may start sound where its start may not
+    for (const t of e.changedTouches) {
+      const f = fingers.get(t.identifier);
+      if (!f) continue;
+      fingers.delete(t.identifier);
+      if (t.identifier === mouseFinger) mouseFinger = fingers.size ? fingers.keys().next().value : null;
+      if (tapped && !f.moved && !finished) tap();
+    }
+  }
+  canvas.addEventListener('touchend', (e) => fingerUp(e, true), {passive: false});
+  canvas.addEventListener('touchcancel', (e) => fingerUp(e, false), {passive: false});
+
+  // A control held while the finger is on it (the stick's sides, the
+  // joystick's buttons): `press(down)` when it goes down and when it comes up.
+  function holdable(element, press) {
+    let pointer = null;
+    const up = () => {
+      if (pointer === null) return;
+      pointer = null;
+      element.classList.remove('held');
+      press(false);
+    };
+    element.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      useTouch();
+      startSound();
+      if (pointer !== null || finished) return;
+      pointer = e.pointerId;
+      if (element.setPointerCapture) element.setPointerCapture(e.pointerId);
+      element.classList.add('held');
+      press(true);
+    });
+    element.addEventListener('pointerup', (e) => {
+      startSound();
+      if (e.pointerId === pointer) up();
+    });
+    element.addEventListener('pointercancel', up);
+    element.addEventListener('lostpointercapture', up);
+    element.addEventListener('contextmenu', (e) => e.preventDefault());
+  }
+
+  holdable(document.getElementById('stick-left'), (down) => push({kind: 3, a: -1, b: down ? 1 : 0}));
+  holdable(document.getElementById('stick-right'), (down) => push({kind: 3, a: 1, b: down ? 1 : 0}));
+  holdable(document.getElementById('fire-1'), (down) => push({kind: 4, a: 1, b: down ? 1 : 0}));
+  holdable(document.getElementById('fire-2'), (down) => push({kind: 4, a: 2, b: down ? 1 : 0}));
+  // At the prompt: the joystick chosen by its button 1.
+  holdable(chooseJoystick, (down) => {
+    if (down) chose('joystick');
+    push({kind: 4, a: 1, b: down ? 1 : 0});
+  });
+
+  escButton.addEventListener('click', () => {
+    startSound();
+    escButton.blur();
+    if (!finished) push({kind: 1, name: 'Esc'});
+  });
+
+  // The name as the device's keyboard types it: what changed in the field
+  // goes to the game as a PC keyboard types it, Backspace back over what
+  // was taken away and the new characters after it (so an autocorrection
+  // or a composed umlaut arrives too). Enter ends the name.
+  let nameSent = [];
+  nameField.addEventListener('input', () => {
+    const now = Array.from(nameField.value);
+    let same = 0;
+    while (same < now.length && same < nameSent.length && now[same] === nameSent[same]) ++same;
+    for (let i = same; i < nameSent.length; ++i) push({kind: 1, name: 'Backspace'});
+    for (const ch of now.slice(same)) push({kind: 2, name: ch});
+    nameSent = now;
+  });
+  nameField.addEventListener('keydown', (e) => {
+    startSound();
+    if (e.key === 'Enter' || e.key === 'Escape') {
+      e.preventDefault();
+      push({kind: 1, name: e.key === 'Enter' ? 'Enter' : 'Esc'});
+    }
+  });
+  nameForm.addEventListener('submit', (e) => e.preventDefault());
+
+  // A device whose main pointer is a finger shows the controls at once;
+  // any other shows them with its first touch.
+  if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) useTouch();
+
   // ---------------------------------------------------------------- storage
 
   function storageGet(key) {
@@ -377,6 +585,7 @@
 
   // A scripted game is finite and kept whole, to be compared with another run.
   function trace(line) {
+    if (line.includes('"event":"screen"')) onScreen(JSON.parse(line).name);
     const frame = line.includes('"event":"frame"');
     if (frame) rotorflug.lastFrame = line;
     if (!frame || scriptName) rotorflug.trace.push(line);
@@ -388,6 +597,7 @@
     events.length = 0;
     if (document.pointerLockElement) document.exitPointerLock();
     videoMode(false);
+    updatePads();
     const end = 'Das Spiel ist zu Ende. Neu laden, um wieder zu spielen.';
     status.textContent = end;
     consoleText((consoleView.textContent && !consoleView.textContent.endsWith('\n') ? '\n' : '') + end + '\n');

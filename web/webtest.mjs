@@ -21,6 +21,11 @@
 // 5. In that game, every pause and resume are at one virtual time, and its
 //    trace without them is the headless trace of the same script.
 // 6. With ?nopause the game plays on while the page has no focus.
+// 7. On an emulated phone (touch only): the controls beside the picture,
+//    sideways and upright; the mouse chosen with a tap, which starts the
+//    sound, a flight steered by dragging, the game given up with the Esc
+//    button, a name with umlauts typed into the text field, found in the
+//    browser's storage after a reload.
 //
 // Nothing may be logged as an error on the console in any load.
 //
@@ -189,7 +194,12 @@ page.on('console', (m) => {
 });
 page.on('pageerror', (e) => consoleErrors.push(String(e)));
 
+// ROTORFLUG_WEBTEST_ONLY=TEXT runs only the checks whose name has TEXT (a
+// check that needs an earlier one's game then fails).
+const only = process.env.ROTORFLUG_WEBTEST_ONLY;
+
 async function check(name, body) {
+  if (only && !name.includes(only)) return;
   const t = Date.now();
   try {
     await body();
@@ -203,17 +213,17 @@ async function check(name, body) {
 
 const traceOf = () => page.evaluate(() => window.rotorflug.trace.map((l) => JSON.parse(l)));
 
-async function waitForScreen(name, count = 1, timeout = 20000) {
-  await page.waitForFunction(
+async function waitForScreen(name, count = 1, timeout = 20000, on = page) {
+  await on.waitForFunction(
     ([n, c]) => window.rotorflug.trace.filter((l) => l.includes(`"name":"${n}"`)).length >= c,
     [name, count],
     {timeout},
   );
 }
 
-async function waitForExit(timeout = 30000) {
-  await page.waitForFunction(() => window.rotorflug.exitCode !== null, null, {timeout});
-  return page.evaluate(() => window.rotorflug.exitCode);
+async function waitForExit(timeout = 30000, on = page) {
+  await on.waitForFunction(() => window.rotorflug.exitCode !== null, null, {timeout});
+  return on.evaluate(() => window.rotorflug.exitCode);
 }
 
 // A character typed as a keyboard with that key sends it (no US layout needed).
@@ -681,6 +691,135 @@ await check('with ?nopause the game runs on while the page has no focus', async 
   assert.deepEqual(consoleErrors, []);
 });
 
+// ------------------------------------------------------------------ a phone
+
+// A browser of its own that emulates a phone held sideways: touch only.
+const launchOptions = {
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  chromiumSandbox: process.getuid() !== 0,
+  args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'],
+};
+const phoneBrowser = await chromium.launch(launchOptions);
+const phone = await phoneBrowser.newContext({
+  hasTouch: true,
+  isMobile: true,
+  viewport: {width: 844, height: 390},
+  deviceScaleFactor: 2,
+});
+const touchPage = await phone.newPage();
+const phoneErrors = [];
+touchPage.on('console', (m) => {
+  if (m.type() === 'error') phoneErrors.push(m.text());
+});
+touchPage.on('pageerror', (e) => phoneErrors.push(String(e)));
+
+// The controls shown beside the picture, none of them on it.
+async function controlsBesideThePicture(what) {
+  const picture = await touchPage.locator('#screen').boundingBox();
+  const boxes = await touchPage.evaluate(() =>
+    Array.from(document.querySelectorAll('.pad button, .pad input'))
+      .filter((e) => e.offsetParent !== null)
+      .map((e) => {
+        const r = e.getBoundingClientRect();
+        return {id: e.id, x: r.x, y: r.y, width: r.width, height: r.height};
+      }),
+  );
+  assert.ok(boxes.length > 0, `${what}: controls are shown`);
+  for (const b of boxes) {
+    const apart =
+      b.x + b.width <= picture.x ||
+      b.x >= picture.x + picture.width ||
+      b.y + b.height <= picture.y ||
+      b.y >= picture.y + picture.height;
+    assert.ok(apart, `${what}: #${b.id} ${JSON.stringify(b)} is on the picture ${JSON.stringify(picture)}`);
+  }
+  return picture;
+}
+
+// One finger dragged across the screen in `steps` moves.
+async function drag(from, to, steps, stepMs) {
+  const cdp = await phone.newCDPSession(touchPage);
+  const at = (k) => ({x: from.x + ((to.x - from.x) * k) / steps, y: from.y + ((to.y - from.y) * k) / steps});
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [at(0)]});
+  for (let k = 1; k <= steps; ++k) {
+    await touchPage.waitForTimeout(stepMs);
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: [at(k)]});
+  }
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  await cdp.detach();
+}
+
+const lastFrameOn = async (p) => JSON.parse(await p.evaluate(() => window.rotorflug.lastFrame));
+const touchName = 'Jörg Süß';
+
+await check('on a touch screen a game is played with the fingers and its name typed in', async () => {
+  await touchPage.goto(`${origin}/test/blank.html`);
+  await touchPage.evaluate((b64) => localStorage.setItem('rotorflug/l.dat', b64), tableBytes(seed).toString('base64'));
+  await touchPage.goto(`${origin}/`);
+  await waitForScreen('startup', 1, 20000, touchPage);
+  await touchPage.waitForSelector('#screen:not([hidden])');
+  assert.equal(await touchPage.evaluate(() => window.rotorflug.sound), 'none', 'no sound before the first touch');
+  await touchPage.waitForSelector('#choose-joystick:not([hidden])');
+  // Sideways the controls are left and right of the picture; upright below it.
+  let picture = await controlsBesideThePicture('landscape');
+  assert.ok(picture.height >= 300, `the picture is ${picture.height} px high`);
+  await touchPage.setViewportSize({width: 390, height: 844});
+  await touchPage.waitForTimeout(100);
+  picture = await controlsBesideThePicture('portrait');
+  assert.ok(picture.y < 1 && picture.width >= 389, `upright the picture is at the top: ${JSON.stringify(picture)}`);
+  await touchPage.setViewportSize({width: 844, height: 390});
+  await touchPage.waitForTimeout(100);
+  picture = await touchPage.locator('#screen').boundingBox();
+  const middle = {x: picture.x + picture.width / 2, y: picture.y + picture.height / 2};
+
+  await touchPage.touchscreen.tap(middle.x, middle.y); // the start-up prompt: the mouse
+  await touchPage.waitForFunction(() => window.rotorflug.sound === 'running', null, {timeout: 5000});
+  assert.ok(await touchPage.locator('#choose-joystick').isHidden(), 'the choice is made');
+  await touchPage.waitForTimeout(500);
+  await touchPage.touchscreen.tap(middle.x, middle.y); // the handling
+  await waitForScreen('title', 1, 20000, touchPage);
+  await touchPage.waitForTimeout(2500);
+  await touchPage.touchscreen.tap(middle.x, middle.y); // the title left
+  await waitForScreen('level', 1, 20000, touchPage);
+  assert.ok(await touchPage.locator('#stick').isHidden(), 'no joystick with the mouse');
+  await touchPage.waitForTimeout(1000);
+  const before = await lastFrameOn(touchPage);
+  await drag(middle, {x: middle.x + picture.width / 8, y: middle.y}, 10, 50); // steered right
+  await touchPage.waitForTimeout(300);
+  const after = await lastFrameOn(touchPage);
+  assert.ok(after.steer > before.steer, `the drag steered right: ${before.steer} to ${after.steer}`);
+  await touchPage.waitForTimeout(2000);
+  await touchPage.tap('#esc'); // given up
+  await waitForScreen('result', 1, 20000, touchPage);
+  await touchPage.waitForTimeout(300);
+  await touchPage.touchscreen.tap(middle.x, middle.y);
+  await waitForScreen('highscore', 1, 20000, touchPage);
+  await touchPage.tap('#name');
+  await controlsBesideThePicture('the name');
+  await touchPage.keyboard.type(touchName, {delay: 150});
+  await touchPage.keyboard.press('Enter');
+  await waitForScreen('menu', 1, 20000, touchPage);
+  assert.ok(await touchPage.locator('#name').isHidden(), 'the name field goes with the table');
+  await touchPage.waitForTimeout(300);
+  await touchPage.tap('#esc'); // EXIT
+  assert.equal(await waitForExit(30000, touchPage), 0);
+
+  const table = (await touchPage.evaluate(() => window.rotorflug.trace.map((l) => JSON.parse(l)))).find(
+    (l) => l.name === 'highscore',
+  );
+  assert.ok(table.score > 0, `the game scored ${table.score}`);
+  await touchPage.reload();
+  await waitForScreen('startup', 1, 20000, touchPage);
+  const b64 = await touchPage.evaluate(() => localStorage.getItem('rotorflug/l.dat'));
+  const rows = tableRows(Buffer.from(b64, 'base64'));
+  assert.deepEqual(rows[0], [touchName, table.score]);
+  assert.deepEqual(rows.slice(1), seed.slice(0, 4));
+  assert.deepEqual(phoneErrors, []);
+});
+
+await phone.close();
+await phoneBrowser.close();
 await context.close();
 server.close();
 if (!failed) fs.rmSync(work, {recursive: true, force: true});
