@@ -214,8 +214,12 @@ void Machine::Out8(std::uint16_t port, std::uint8_t value) {
 void Machine::Out16(std::uint16_t port, std::uint16_t value) {
   LogPort(port, value, true, true);
   NoteActivity();
-  PortWrite(port, static_cast<std::uint8_t>(value));
-  PortWrite(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+  if (port == 0x3C4) {
+    vga_.WriteSequencer(static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8));
+  } else {
+    PortWrite(port, static_cast<std::uint8_t>(value));
+    PortWrite(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+  }
   Spend(kPortAccessCost);
 }
 

@@ -72,18 +72,10 @@ void Vga::LoadStandardPalette() {
 }
 
 void Vga::UpdateWriteMode() {
-  mapMask_ = seq_[kSeqMapMask] & 0x0Fu;
-  const bool single = mapMask_ == 1 || mapMask_ == 2 || mapMask_ == 4 || mapMask_ == 8;
-  onePlane_ = mapMask_ == 2 ? 1 : mapMask_ == 4 ? 2 : mapMask_ == 8 ? 3 : 0;
-  if (!graphics_) {
-    writeKind_ = WriteKind::kNone;
-  } else if (chain4()) {
-    writeKind_ = WriteKind::kChain4;
-  } else {
-    writeKind_ = single             ? WriteKind::kOnePlane
-                 : mapMask_ == 0x0F ? WriteKind::kAllPlanes
-                                    : WriteKind::kPlanes;
-  }
+  planar_ = graphics_ && !chain4();
+  // Unchained, the Map Mask decides the way.
+  writeKind_ = graphics_ && chain4() ? WriteKind::kChain4 : WriteKind::kNone;
+  MapMaskChanged(seq_[kSeqMapMask]);
 }
 
 void Vga::WriteDacWriteIndex(std::uint8_t v) {

@@ -45,9 +45,16 @@ class Vga {
 
   // Port side.
   void WriteSequencerIndex(std::uint8_t v) { seqIndex_ = v; }
-  void WriteSequencerData(std::uint8_t v) {
-    seq_[seqIndex_ & 7] = v;
-    if ((seqIndex_ & 7) == kSeqMapMask || (seqIndex_ & 7) == kSeqMemoryMode) UpdateWriteMode();
+  void WriteSequencerData(std::uint8_t v) { WriteSequencer(seqIndex_, v); }
+  // Index and data as one word write: how Mode X drawing sets its Map Mask.
+  void WriteSequencer(std::uint8_t index, std::uint8_t data) {
+    seqIndex_ = index;
+    seq_[index & 7] = data;
+    if ((index & 7) == kSeqMapMask) {
+      MapMaskChanged(data);
+    } else if ((index & 7) == kSeqMemoryMode) {
+      UpdateWriteMode();
+    }
   }
   std::uint8_t ReadSequencerData() const { return seq_[seqIndex_ & 7]; }
   void WriteCrtcIndex(std::uint8_t v) { crtcIndex_ = v; }
@@ -106,6 +113,16 @@ class Vga {
     if (writeKind_ == WriteKind::kOnePlane && last <= 0x10000) {
       // All in one plane of one bank: each row side by side, `stride` apart.
       VideoByte* to = OnePlaneAt(offset);
+      if (width == 5) {  // a tile's rows: a four-byte move and a byte, both loaded first
+        for (std::size_t r = 0; r < rows; ++r, to += stride, bytes += width) {
+          std::uint32_t head;
+          std::memcpy(&head, bytes, 4);
+          const std::uint8_t fifth = bytes[4];
+          std::memcpy(to, &head, 4);
+          to[4] = VideoByte{fifth};
+        }
+        return;
+      }
       for (std::size_t r = 0; r < rows; ++r, to += stride, bytes += width)
         CopyShort(to, bytes, width);
       return;
@@ -164,6 +181,12 @@ class Vga {
  private:
   void LoadStandardPalette();
   void UpdateWriteMode();
+  // A new Map Mask, which Mode X drawing sets before every plane it draws.
+  void MapMaskChanged(std::uint8_t mask) {
+    mapMask_ = mask & 0x0Fu;
+    onePlane_ = kOnlyPlane[mapMask_];
+    if (planar_) writeKind_ = kPlanarKind[mapMask_];
+  }
 
   // The four planes one after the other: plane p's byte at address a is
   // memory_[p * kPlaneSize + a], so that the drawing of Mode X, a plane at a
@@ -194,6 +217,18 @@ class Vga {
   // goes, the Map Mask's four bits and the one plane it enables (if only one).
   enum class WriteKind : std::uint8_t { kNone, kChain4, kOnePlane, kAllPlanes, kPlanes };
   WriteKind writeKind_ = WriteKind::kNone;
+  bool planar_ = false;  // graphics unchained: the Map Mask picks the way
+  // By Map Mask: the plane it enables if only one (else 0), and the way an
+  // unchained write goes.
+  static constexpr std::array<std::uint8_t, 16> kOnlyPlane{0, 0, 1, 0, 2, 0, 0, 0, 3};
+  static constexpr std::array<WriteKind, 16> kPlanarKind = [] {
+    std::array<WriteKind, 16> kinds{};
+    for (unsigned m = 0; m < 16; ++m)
+      kinds[m] = (m == 1 || m == 2 || m == 4 || m == 8) ? WriteKind::kOnePlane
+                 : m == 0x0F                            ? WriteKind::kAllPlanes
+                                                        : WriteKind::kPlanes;
+    return kinds;
+  }();
   unsigned mapMask_ = 0x0F;
   std::size_t onePlane_ = 0;
   std::array<std::uint8_t, 8> seq_{};
