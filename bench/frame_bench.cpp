@@ -1,5 +1,5 @@
 // The cost of one frame of play on the emulated PC, against the floor of
-// simply writing the page's bytes.
+// simply writing the bytes it writes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -55,47 +55,54 @@ struct FullFrame {
 
 using Clock = std::chrono::steady_clock;
 
-// The memory-bandwidth floor: the 64000 bytes of one Mode X page written once.
-void WritePage(std::vector<std::uint8_t>& page, std::uint8_t v) {
+// The memory-bandwidth floor: the bytes a full frame writes, each once, at
+// the speed of memset. A frame clears its 64000-byte page and then draws a
+// screen of tiles over it, another 64000 bytes, into the same page.
+constexpr std::size_t kFrameBytes = 2 * 4 * kPageSize;
+void WriteFrameBytes(std::vector<std::uint8_t>& page, std::uint8_t v) {
+  std::memset(page.data(), 0, page.size());
+  benchmark::ClobberMemory();
   std::memset(page.data(), v, page.size());
   benchmark::ClobberMemory();
 }
 
 // The floor in nanoseconds, timed here beside the frame: the best of a few batches.
-double PageFloorNanos() {
+double FrameFloorNanos() {
   std::vector<std::uint8_t> page(4 * kPageSize);
   constexpr int kBatch = 20000;
   double best = 1e300;
   for (int round = 0; round < 5; ++round) {
     auto start = Clock::now();
-    for (int i = 0; i < kBatch; ++i) WritePage(page, static_cast<std::uint8_t>(i));
+    for (int i = 0; i < kBatch; ++i) WriteFrameBytes(page, static_cast<std::uint8_t>(i | 1));
     std::chrono::duration<double, std::nano> took = Clock::now() - start;
     best = std::min(best, took.count() / kBatch);
   }
   return best;
 }
 
-// Also reports the floor beside it and the frame as a multiple of it ("x_floor").
+// Reports the frame, the floor timed beside it and the frame as a multiple of
+// the floor ("x_floor").
 void BM_FrameOfPlay(benchmark::State& state) {
   FullFrame f;
   auto start = Clock::now();
   for (auto _ : state) f.Frame();
   std::chrono::duration<double, std::nano> took = Clock::now() - start;
   const double frame = took.count() / static_cast<double>(state.iterations());
-  const double floor = PageFloorNanos();
+  const double floor = FrameFloorNanos();
   state.SetItemsProcessed(state.iterations());
+  state.counters["frame_ns"] = frame;
   state.counters["floor_ns"] = floor;
   state.counters["x_floor"] = frame / floor;
 }
 BENCHMARK(BM_FrameOfPlay);
 
-void BM_PageBytesFloor(benchmark::State& state) {
+void BM_FrameBytesFloor(benchmark::State& state) {
   std::vector<std::uint8_t> page(4 * kPageSize);
   std::uint8_t v = 0;
-  for (auto _ : state) WritePage(page, ++v);
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+  for (auto _ : state) WriteFrameBytes(page, ++v);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kFrameBytes));
 }
-BENCHMARK(BM_PageBytesFloor);
+BENCHMARK(BM_FrameBytesFloor);
 
 }  // namespace
 
