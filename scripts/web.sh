@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Rotorflug as a page for the browser into build-web/page/ and serves it
 # on http://127.0.0.1:PORT/ for a local player (PORT: 8080 unless given).
-# The art and level tools run natively: they come from the native build in
+# The art, level and icon tools run natively: they come from the native build in
 # build/ (or ROTORFLUG_NATIVE_BUILD). With --build-only nothing is served.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,13 +24,14 @@ jobs="$(nproc)"
 if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$native" -j"$jobs" --target rotorflug-art-table rotorflug-level
+cmake --build "$native" -j"$jobs" --target rotorflug-art-table rotorflug-level rotorflug-icon
 tools="$(cd "$native" && pwd)"  # the build may be named relative to here or absolute
 
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 emcmake cmake -S . -B "$web" -DCMAKE_BUILD_TYPE=Release -DROTORFLUG_WEB=ON \
   -DROTORFLUG_ART_TABLE="$tools/rotorflug-art-table" \
-  -DROTORFLUG_LEVEL_TOOL="$tools/rotorflug-level" >/dev/null
+  -DROTORFLUG_LEVEL_TOOL="$tools/rotorflug-level" \
+  -DROTORFLUG_ICON_TOOL="$tools/rotorflug-icon" >/dev/null
 cmake --build "$web" -j"$jobs"
 
 if [ "$serve" = 1 ]; then

@@ -4,7 +4,8 @@
 # Debian's Chromium: a game with the browser's own input whose high score
 # outlives a reload, the canvas as displayed against the headless pictures at
 # every screen, pausing while the page is away, ?nopause, and a game on an
-# emulated phone played by touch (the list at the top of web/webtest.mjs).
+# emulated phone played by touch, and the page offline (the list at the top
+# of web/webtest.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

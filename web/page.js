@@ -42,6 +42,12 @@
   // The speaker's state: 'none' before the first click, key or touch.
   Object.defineProperty(rotorflug, 'sound', {get: () => (audio ? audio.state : 'none')});
 
+  // The page keeps itself for playing offline (sw.js), installed or not; a
+  // page from an insecure address plays without.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+  }
+
   // ---------------------------------------------------------------- picture
 
   // The picture is drawn at 320 x 200 and enlarged by whole pixels into the

@@ -26,6 +26,9 @@
 //    sound, a flight steered by dragging, the game given up with the Esc
 //    button, a name with umlauts typed into the text field, found in the
 //    browser's storage after a reload.
+// 8. Once loaded, the page starts again with the network gone (its service
+//    worker's cache, named after the build's hash); another build's worker
+//    replaces the cache. The manifest's icons are the helicopter.
 //
 // Nothing may be logged as an error on the console in any load.
 //
@@ -148,9 +151,16 @@ const types = {
   '.css': 'text/css',
   '.wasm': 'application/wasm',
   '.txt': 'text/plain; charset=utf-8',
+  '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png',
 };
+let serverDown = false; // the network gone: nothing is answered
 const server = http.createServer((req, res) => {
   const url = new URL(req.url, 'http://127.0.0.1');
+  if (serverDown) {
+    res.writeHead(503);
+    return res.end();
+  }
   const send = (body, name) => {
     res.writeHead(200, {'Content-Type': types[path.extname(name)] || 'application/octet-stream'});
     res.end(body);
@@ -816,6 +826,58 @@ await check('on a touch screen a game is played with the fingers and its name ty
   assert.deepEqual(rows[0], [touchName, table.score]);
   assert.deepEqual(rows.slice(1), seed.slice(0, 4));
   assert.deepEqual(phoneErrors, []);
+});
+
+await check('once loaded the page starts without a network, and a new build replaces its cache', async () => {
+  const visitor = await phoneBrowser.newContext({viewport: {width: 1024, height: 700}});
+  const p = await visitor.newPage();
+  const errors = [];
+  p.on('console', (m) => {
+    if (m.type() === 'error') errors.push(m.text());
+  });
+  p.on('pageerror', (e) => errors.push(String(e)));
+  try {
+    await p.goto(`${origin}/`);
+    await waitForScreen('startup', 1, 20000, p);
+    await p.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 10000});
+    const built = fs.readFileSync(path.join(pageDir, 'sw.js'), 'utf8');
+    const name = /const kCache = '([^']*)'/.exec(built)[1];
+    assert.match(name, /^rotorflug-[0-9a-f]{16}$/, 'the cache is named by the build');
+    assert.deepEqual(await p.evaluate(() => caches.keys()), [name]);
+    const manifest = await p.evaluate(() =>
+      fetch(document.querySelector('link[rel=manifest]').href).then((r) => r.json()),
+    );
+    assert.equal(manifest.name, 'Rotorflug');
+    assert.equal(manifest.display, 'fullscreen');
+    for (const icon of manifest.icons) {
+      const size = Number(icon.sizes.split('x')[0]);
+      const png = readPng(path.join(pageDir, icon.src));
+      assert.deepEqual([png.width, png.height], [size, size], icon.src);
+      assert.ok(png.rgb.some((v) => v !== 0), `${icon.src} shows the helicopter`);
+    }
+
+    await visitor.setOffline(true);
+    serverDown = true;
+    try {
+      await p.reload();
+      await waitForScreen('startup', 1, 20000, p);
+      await p.waitForSelector('#screen:not([hidden])');
+      assert.equal(await p.evaluate(() => window.rotorflug.error), null);
+    } finally {
+      serverDown = false;
+      await visitor.setOffline(false);
+    }
+
+    // Another build's worker keeps its files anew and drops the old ones.
+    const next = 'rotorflug-0123456789abcdef';
+    testFiles.set('/sw.js', built.replace(name, next));
+    await p.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    await p.waitForFunction((n) => caches.keys().then((k) => k.join() === n), next, {timeout: 10000});
+    assert.deepEqual(errors, []);
+  } finally {
+    testFiles.delete('/sw.js');
+    await visitor.close();
+  }
 });
 
 await phone.close();
