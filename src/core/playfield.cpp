@@ -104,11 +104,8 @@ void DrawTile(std::int16_t x, std::int16_t y, std::uint8_t code) {
   if (y > 180) n = 200 - y;
   if (n <= 0) return;
   const std::uint16_t start = static_cast<std::uint16_t>(PageOffset + y * kBytesPerRow + x / 4);
-  for (int p = 0; p < 4; ++p) {
-    pc::OutWord(kSequencerIndex, static_cast<std::uint16_t>((1 << p) << 8 | kMapMask));
-    pc::PokeVideoRect(start, source + kTilePlaneBytes * p + kTileGroups * top, kTileGroups,
+  pc::PokeVideoPlanes(start, source + kTileGroups * top, kTilePlaneBytes, kTileGroups,
                       static_cast<std::size_t>(n), kBytesPerRow);
-  }
 }
 
 std::uint8_t SteeringPicture(const FlightState& f) {

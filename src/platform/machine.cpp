@@ -297,6 +297,29 @@ void Machine::WriteVideoRect(std::uint16_t offset, const std::uint8_t* bytes, st
   }
 }
 
+void Machine::WriteVideoPlanes(std::uint16_t offset, const std::uint8_t* planes,
+                               std::size_t planeBytes, std::size_t width, std::size_t rows,
+                               std::uint16_t stride) {
+  const Nanos rectCost = static_cast<Nanos>(width * rows) * kVideoByteCost;
+  const Nanos planeCost = kPortAccessCost + rectCost;
+  if (4 * planeCost >= deadline_ - now_) {  // a deadline falls inside: each write as it comes
+    for (unsigned p = 0; p < 4; ++p) {
+      Out16(0x3C4, static_cast<std::uint16_t>((1u << p) << 8 | Vga::kSeqMapMask));
+      WriteVideoRect(offset, planes + p * planeBytes, width, rows, stride);
+    }
+    return;
+  }
+  if (recordPorts_) {  // each Map Mask at the time its Out16 comes
+    for (unsigned p = 0; p < 4; ++p)
+      portLog_.push_back({now_ + p * planeCost, 0x3C4,
+                          static_cast<std::uint16_t>((1u << p) << 8 | Vga::kSeqMapMask), true,
+                          true});
+  }
+  NoteActivity();
+  vga_.WritePlanesRect(offset, planes, planeBytes, width, rows, stride);
+  now_ += 4 * planeCost;
+}
+
 void Machine::FillVideoWords(std::uint16_t offset, std::uint16_t value, std::size_t n) {
   if (static_cast<std::size_t>(offset) + 2 * n > 0x10000) {
     // A word at FFFFh is two byte writes: word by word, as the program would.

@@ -119,6 +119,10 @@ class Machine {
   // `rows` such runs of `width` bytes, `stride` apart (as Vga::WriteCpuRect).
   void WriteVideoRect(std::uint16_t offset, const std::uint8_t* bytes, std::size_t width,
                       std::size_t rows, std::uint16_t stride);
+  // For each of the four planes: Out16 of its Map Mask to the Sequencer, then
+  // such a rectangle from planes + p * planeBytes.
+  void WriteVideoPlanes(std::uint16_t offset, const std::uint8_t* planes, std::size_t planeBytes,
+                        std::size_t width, std::size_t rows, std::uint16_t stride);
 
   // Software interrupts: 10h video, 15h wait, 33h mouse.
   void Interrupt(std::uint8_t number, Registers& r);

@@ -66,6 +66,11 @@ void PokeVideoRect(std::uint16_t off, const std::uint8_t* bytes, std::size_t wid
   M().WriteVideoRect(off, bytes, width, rows, stride);
 }
 
+void PokeVideoPlanes(std::uint16_t off, const std::uint8_t* planes, std::size_t planeBytes,
+                     std::size_t width, std::size_t rows, std::uint16_t stride) {
+  M().WriteVideoPlanes(off, planes, planeBytes, width, rows, stride);
+}
+
 void Intr(std::uint8_t number, Registers& r) {
   M().Interrupt(number, r);
 }

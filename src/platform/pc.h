@@ -43,6 +43,11 @@ void FillVideoWords(std::uint16_t off, std::uint16_t v, std::size_t n);
 // `rows` runs of `width` bytes, `stride` apart, from `bytes` one after the other.
 void PokeVideoRect(std::uint16_t off, const std::uint8_t* bytes, std::size_t width,
                    std::size_t rows, std::uint16_t stride);
+// A Mode X picture plane by plane: for each plane p, the Map Mask set to it
+// alone (OutWord to the Sequencer) and then such a rectangle from
+// planes + p * planeBytes. The same as those four OutWord and PokeVideoRect.
+void PokeVideoPlanes(std::uint16_t off, const std::uint8_t* planes, std::size_t planeBytes,
+                     std::size_t width, std::size_t rows, std::uint16_t stride);
 
 void Intr(std::uint8_t number, Registers& r);
 void DisableInterrupts();

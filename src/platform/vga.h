@@ -109,28 +109,31 @@ class Vga {
   // their bytes one after the other at `bytes`: a sprite or tile, row by row.
   void WriteCpuRect(std::uint16_t offset, const std::uint8_t* bytes, std::size_t width,
                     std::size_t rows, std::uint16_t stride) {
-    const std::size_t last = offset + (rows == 0 ? 0 : (rows - 1) * stride + width);
-    if (writeKind_ == WriteKind::kOnePlane && last <= 0x10000) {
-      // All in one plane of one bank: each row side by side, `stride` apart.
-      VideoByte* to = OnePlaneAt(offset);
-      if (width == 5) {  // a tile's rows: a four-byte move and a byte, both loaded first
-        for (std::size_t r = 0; r < rows; ++r, to += stride, bytes += width) {
-          std::uint32_t head;
-          std::memcpy(&head, bytes, 4);
-          const std::uint8_t fifth = bytes[4];
-          std::memcpy(to, &head, 4);
-          to[4] = VideoByte{fifth};
-        }
-        return;
-      }
-      for (std::size_t r = 0; r < rows; ++r, to += stride, bytes += width)
-        CopyShort(to, bytes, width);
+    if (writeKind_ == WriteKind::kOnePlane && WithinBank(offset, width, rows, stride)) {
+      CopyRect(OnePlaneAt(offset), bytes, width, rows, stride);
       return;
     }
     for (std::size_t r = 0; r < rows; ++r) {
       WriteCpuRun(offset, bytes, width);
       offset = static_cast<std::uint16_t>(offset + stride);
       bytes += width;
+    }
+  }
+  // A Mode X picture plane by plane: for each plane p, the Map Mask set to p
+  // alone and then WriteCpuRect from planes + p * planeBytes.
+  void WritePlanesRect(std::uint16_t offset, const std::uint8_t* planes, std::size_t planeBytes,
+                       std::size_t width, std::size_t rows, std::uint16_t stride) {
+    if (planar_ && WithinBank(offset, width, rows, stride)) {
+      // Nothing sees the Map Mask between the planes: it ends on the last.
+      VideoByte* to = &memory_[(writeBase_ + offset) & (kPlaneSize - 1)];
+      for (std::size_t p = 0; p < 4; ++p)
+        CopyRect(to + p * kPlaneSize, planes + p * planeBytes, width, rows, stride);
+      WriteSequencer(kSeqMapMask, 0x08);
+      return;
+    }
+    for (unsigned p = 0; p < 4; ++p) {
+      WriteSequencer(kSeqMapMask, static_cast<std::uint8_t>(1u << p));
+      WriteCpuRect(offset, planes + p * planeBytes, width, rows, stride);
     }
   }
   // A word at A000:offset (offset < FFFFh): the low byte at offset, the high at offset + 1.
@@ -198,6 +201,27 @@ class Vga {
   // Where A000:offset lands in the one plane the Map Mask enables.
   VideoByte* OnePlaneAt(std::uint16_t offset) {
     return &memory_[onePlane_ * kPlaneSize + ((writeBase_ + offset) & (kPlaneSize - 1))];
+  }
+  // Whether a rectangle from A000:offset on stays below the end of the bank.
+  static bool WithinBank(std::uint16_t offset, std::size_t width, std::size_t rows,
+                         std::uint16_t stride) {
+    return rows == 0 || offset + (rows - 1) * stride + width <= 0x10000;
+  }
+  // Rows of a rectangle into one plane, side by side in it.
+  static void CopyRect(VideoByte* to, const std::uint8_t* bytes, std::size_t width,
+                       std::size_t rows, std::uint16_t stride) {
+    if (width == 5) {  // a tile's rows: a four-byte move and a byte, both loaded first
+      for (std::size_t r = 0; r < rows; ++r, to += stride, bytes += width) {
+        std::uint32_t head;
+        std::memcpy(&head, bytes, 4);
+        const std::uint8_t fifth = bytes[4];
+        std::memcpy(to, &head, 4);
+        to[4] = VideoByte{fifth};
+      }
+      return;
+    }
+    for (std::size_t r = 0; r < rows; ++r, to += stride, bytes += width)
+      CopyShort(to, bytes, width);
   }
   // n bytes into video memory; a tile's row is five, where a call to memcpy
   // would cost more than the copy.

@@ -127,7 +127,7 @@ class Monitor : public platform::Host {
   void OnTrace(std::string_view) override {}
 };
 
-enum class RunKind { kBytes, kWords, kRect };
+enum class RunKind { kBytes, kWords, kRect, kPlanes };
 
 struct RunCase {
   const char* what;
@@ -135,7 +135,7 @@ struct RunCase {
   std::uint8_t mapMask;
   std::uint16_t offset;
   RunKind kind;
-  std::size_t count;       // bytes, words or rows
+  std::size_t count;       // bytes, words or rows (of each plane)
   std::uint16_t word = 0;  // the words' value
   std::size_t width = 0;   // a rectangle's bytes per row
 };
@@ -163,6 +163,11 @@ TEST(VideoRunsTest, WriteWhatTheirSingleWritesWriteAndWhenTheyDo) {
       {"rectangle across a retrace", false, 0x01, 100, kRect, 20, 0, 40},
       {"rectangle wrapping at FFFFh", false, 0x08, 0xFF00, kRect, 10, 0, 5},
       {"rectangle in chain-4", true, 0x0F, 1000, kRect, 8, 0, 12},
+      {"tile, plane by plane", false, 0x0F, 16000 + 805, kPlanes, 20, 0, 5},
+      {"tile's lower rows, plane by plane", false, 0x03, 32000 + 85, kPlanes, 7, 0, 5},
+      {"planes across a retrace", false, 0x01, 100, kPlanes, 20, 0, 10},
+      {"planes wrapping at FFFFh", false, 0x08, 0xFE80, kPlanes, 6, 0, 5},
+      {"planes in chain-4", true, 0x0F, 1000, kPlanes, 8, 0, 5},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,7 +175,10 @@ TEST(VideoRunsTest, WriteWhatTheirSingleWritesWriteAndWhenTheyDo) {
     Monitor singleSaw, runSaw;
     single.SetHost(&singleSaw);
     run.SetHost(&runSaw);
-    const std::size_t byteCount = c.kind == kRect ? c.count * c.width : c.count;
+    const std::size_t planeBytes = c.count * c.width;
+    const std::size_t byteCount = c.kind == kRect     ? planeBytes
+                                  : c.kind == kPlanes ? 4 * planeBytes
+                                                      : c.count;
     std::vector<std::uint8_t> bytes(byteCount);
     for (std::size_t i = 0; i < byteCount; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
     for (platform::Machine* m : {&single, &run}) {
@@ -186,6 +194,7 @@ TEST(VideoRunsTest, WriteWhatTheirSingleWritesWriteAndWhenTheyDo) {
       m->Out16(0x3C4, static_cast<std::uint16_t>(c.mapMask << 8 | 0x02));
       // Start 100 us before the next retrace, so that longer runs reach into it.
       m->AdvanceTo(m->NextRetraceTime() - 100 * platform::kMicrosecond);
+      m->RecordPorts(true);
     }
     switch (c.kind) {
       case kBytes:
@@ -207,7 +216,22 @@ TEST(VideoRunsTest, WriteWhatTheirSingleWritesWriteAndWhenTheyDo) {
         }
         run.WriteVideoRect(c.offset, bytes.data(), c.width, c.count, kRectStride);
         break;
+      case kPlanes:
+        for (unsigned p = 0; p < 4; ++p) {
+          single.Out16(0x3C4, static_cast<std::uint16_t>((1u << p) << 8 | 0x02));
+          for (std::size_t row = 0; row < c.count; ++row) {
+            for (std::size_t i = 0; i < c.width; ++i) {
+              const auto at = static_cast<std::uint16_t>(c.offset + row * kRectStride + i);
+              single.Write8(0xA000, at, bytes[p * planeBytes + row * c.width + i]);
+            }
+          }
+        }
+        run.WriteVideoPlanes(c.offset, bytes.data(), planeBytes, c.width, c.count, kRectStride);
+        break;
     }
+    EXPECT_TRUE(run.portLog() == single.portLog()) << run.portLog().size() << " port accesses";
+    // The Map Mask is left as the single writes leave it: the next byte goes where theirs does.
+    for (platform::Machine* m : {&single, &run}) m->Write8(0xA000, 3, 0x42);
     EXPECT_EQ(run.Now(), single.Now());
     EXPECT_TRUE(runSaw.seen == singleSaw.seen) << runSaw.seen.size() << " retraces seen";
     for (int p = 0; p < 4; ++p) {
