@@ -8,18 +8,17 @@ namespace autopilot {
 
 namespace {
 
-using Bits = std::bitset<3200>;
+using Bits = PositionBits;
 
 constexpr int kTenthsPerCell = 10 * kCellSize;
 constexpr int kMaxIterations = 60;      // targets resolved one at a time
 constexpr int kFireSearchFrames = 320;  // how far back a shot may be fired for a target
 constexpr int kFeasibilityChecks = 48;  // firing frames tried per target
 constexpr int kLookAhead = 8;           // frames: the berth is also judged this far ahead
+constexpr int kRingReach = kMaxDelta - kLevelDelta - 1;  // a tilted step: 16 + 0..19 tenths
 
 Bits Range(int from, int to) {
-  Bits b;
-  for (int i = std::max(from, 0); i <= std::min(to, 3199); ++i) b.set(i);
-  return b;
+  return Bits::Range(from, to);
 }
 
 const Bits& ValidPositions() {
@@ -27,47 +26,42 @@ const Bits& ValidPositions() {
   return valid;
 }
 
-// The positions within `r` tenths of a position of `b`.
-Bits Dilate(Bits b, int r) {
-  int covered = 0;
-  for (int k = 1; covered + k <= r; k *= 2) {
-    b |= (b << k) | (b >> k);
-    covered += k;
-  }
-  int rest = r - covered;
-  if (rest > 0) b |= (b << rest) | (b >> rest);
-  return b;
-}
-
-// The positions 16 to 35 tenths away from a position of `b`: the steps that
-// show the tilted picture.
+// The positions 16 to 35 tenths away from a position of `b` (which lies on
+// the field between its limits): the steps that show the tilted picture.
 Bits Ring(const Bits& b) {
-  Bits right = b, left = b;
-  for (int k : {1, 2, 4, 8, 4}) {
-    right |= right << k;
-    left |= left >> k;
-  }
-  return (right << (kLevelDelta + 1)) | (left >> (kLevelDelta + 1));
+  const Bits near = b.SpreadUp(kRingReach);  // 0..19 above
+  return (near << (kLevelDelta + 1)) | (near >> (kMaxDelta));
 }
 
 // One frame back: the positions from which some step reaches `next` (a
 // position viable at the next frame) with the picture it then shows clear of
 // the tiles (`clear4`, `clear3` for the level and the tilted picture).
 Bits StepBack(const Bits& next, const Bits& clear4, const Bits& clear3) {
-  Bits level = next & clear4;
-  Bits tilted = next & clear3;
-  Bits b = Dilate(level, kLevelDelta) | Ring(tilted);
+  const Bits tilted = next & clear3;
+  Bits b = (next & clear4).Dilated(kLevelDelta) | Ring(tilted);
   // At the edges a steep step is cut short: it ends at the limit, still tilted.
-  if (tilted.test(kMinTenths)) b |= Range(kMinTenths, kMinTenths + kLevelDelta);
-  if (tilted.test(kMaxTenths)) b |= Range(kMaxTenths - kLevelDelta, kMaxTenths);
-  return b & ValidPositions();
+  if (tilted.test(kMinTenths)) b.SetRange(kMinTenths, kMinTenths + kLevelDelta);
+  if (tilted.test(kMaxTenths)) b.SetRange(kMaxTenths - kLevelDelta, kMaxTenths);
+  return b &= ValidPositions();
 }
 
+// The pixels x at which one probe, reaching `reach` pixels from x, meets the cell of `column`.
+void ClearBlocked(Bits& b, int column, int reach) {
+  const int left = kCellSize * (column - 1) - reach, right = kCellSize * column - 1 - reach;
+  b.ClearRange(10 * left, 10 * right + 9);
+}
+
+// The positions at which the helicopter touches nothing: every position of
+// the field but those of the pixels whose probes meet a tile.
 Bits ClearPositions(const MapCells& map, int s, int w) {
-  Bits b;
-  for (int x = kMinTenths / 10; x <= kMaxTenths / 10; ++x) {
-    if (!ProbesClear(map, s, x, w)) continue;
-    for (int t = std::max(10 * x, kMinTenths); t <= std::min(10 * x + 9, kMaxTenths); ++t) b.set(t);
+  Bits b = ValidPositions();
+  const int nose = NoseRow(s), side = SideRow(s);
+  for (int column = 1; column <= kMapColumns; ++column) {
+    if (map.At(nose, column) != kEmpty) ClearBlocked(b, column, 0);
+    if (map.At(side, column) != kEmpty) {
+      ClearBlocked(b, column, -w);
+      ClearBlocked(b, column, w);
+    }
   }
   return b;
 }
@@ -79,22 +73,20 @@ int Clamp(int t) {
 }  // namespace
 
 Clearances::Clearances(const Bits& b, int from, int to) : from_(from) {
-  // A run counted from kCap positions outside the window at most: a longer
-  // one only ever meets the cap.
-  const int lo = std::max(0, from - kCap), hi = std::min(3199, to + kCap);
-  std::array<int, kMaxWidth> below{};  // set positions in a row just below t
-  int run = 0;
-  for (int i = lo; i < from; ++i) run = b[i] ? run + 1 : 0;
+  // The room at t: the nearer of the clear positions next below and above
+  // it, which the word scans find at once however far they lie.
+  std::array<int, kMaxWidth> below{};  // the clear position next below t (-1: none)
+  int clear = b.LastClearBelow(from);
   for (int t = from; t <= to; ++t) {
-    below[static_cast<std::size_t>(t - from)] = run;
-    run = b[t] ? run + 1 : 0;
+    below[static_cast<std::size_t>(t - from)] = clear;
+    if (!b.test(t)) clear = t;
   }
-  run = 0;  // set positions in a row just above t
-  for (int i = hi; i > to; --i) run = b[i] ? run + 1 : 0;
+  clear = b.FirstClearAbove(to);  // the clear position next above t (kSize: none)
   for (int t = to; t >= from; --t) {
     const std::size_t k = static_cast<std::size_t>(t - from);
-    values_[k] = static_cast<std::int16_t>(b[t] ? std::min({kCap, below[k] + 1, run + 1}) : 0);
-    run = b[t] ? run + 1 : 0;
+    values_[k] =
+        static_cast<std::int16_t>(b.test(t) ? std::min({kCap, t - below[k], clear - t}) : 0);
+    if (!b.test(t)) clear = t;
   }
 }
 
@@ -113,16 +105,16 @@ bool Planner::Plan(const FlightStart& start) {
   }
   for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
     SimulateShots();
-    BuildSafeSets(false);
-    if (Backward(viable_)) {
+    BuildSafeSets(false, safe4_, safe3_);
+    if (Backward(safe4_, safe3_, viable_)) {
       feasible_ = true;
       return true;
     }
     if (!ResolveFirstConflict()) break;
   }
   SimulateShots();
-  BuildSafeSets(false);
-  Backward(viable_);
+  BuildSafeSets(false, safe4_, safe3_);
+  Backward(safe4_, safe3_, viable_);
   return false;
 }
 
@@ -155,11 +147,13 @@ void Planner::SimulateShots() {
   }
 }
 
-void Planner::BuildSafeSets(bool optimistic) {
+void Planner::BuildSafeSets(bool optimistic, std::vector<Bits>& clear4,
+                            std::vector<Bits>& clear3) const {
   int last = completeAt_ + kFlyOutFrames;
   int frames = last - start_.scrollPos;
-  safe4_.assign(frames, Bits());
-  safe3_.assign(frames, Bits());
+  // Every frame is written below: no need to clear them first.
+  clear4.resize(static_cast<std::size_t>(frames));
+  clear3.resize(static_cast<std::size_t>(frames));
   MapCells map = start_.map;
   if (optimistic) {
     for (std::uint8_t& c : map.cells)
@@ -169,12 +163,14 @@ void Planner::BuildSafeSets(bool optimistic) {
   int cachedNose = -1, cachedSide = -1;
   std::size_t cachedApplied = 0;
   Bits b4, b3;
+  auto fire = fires_.begin();
   for (int s = start_.scrollPos + 1; s <= last; ++s) {
     // The helicopter meets the map as the shots of the frames before left it.
     while (applied < changes_.size() && changes_[applied].frame < s) {
       if (!optimistic) map.cells[changes_[applied].cell] = changes_[applied].value;
       ++applied;
     }
+    if (optimistic) cachedApplied = applied;  // without targets no shot changes the map
     int nose = NoseRow(s), side = SideRow(s);
     if (nose != cachedNose || side != cachedSide || applied != cachedApplied) {
       b4 = ClearPositions(map, s, kLevelHalfWidth);
@@ -183,26 +179,30 @@ void Planner::BuildSafeSets(bool optimistic) {
       cachedSide = side;
       cachedApplied = applied;
     }
-    safe4_[Index(s) - 1] = b4;
-    safe3_[Index(s) - 1] = b3;
-    auto fire = fires_.find(s);
-    if (fire != fires_.end()) {
+    Bits& c4 = clear4[static_cast<std::size_t>(Index(s) - 1)];
+    Bits& c3 = clear3[static_cast<std::size_t>(Index(s) - 1)];
+    c4 = b4;
+    c3 = b3;
+    while (fire != fires_.end() && fire->first < s) ++fire;
+    if (fire != fires_.end() && fire->first == s) {
       // A shot leaves from the helicopter's column.
       Bits band = Range(kTenthsPerCell * (fire->second - 1), kTenthsPerCell * fire->second - 1);
-      safe4_[Index(s) - 1] &= band;
-      safe3_[Index(s) - 1] &= band;
+      c4 &= band;
+      c3 &= band;
     }
   }
 }
 
-bool Planner::Backward(std::vector<Bits>& viable) const {
+bool Planner::Backward(const std::vector<Bits>& clear4, const std::vector<Bits>& clear3,
+                       std::vector<Bits>& viable) const {
   int complete = Index(completeAt_);
-  viable.assign(complete + 1, Bits());
+  // Every frame is written below: no need to clear them first.
+  viable.resize(static_cast<std::size_t>(complete + 1));
   // The fly-out: thirty frames at a standstill with the level picture.
   Bits end = ValidPositions();
-  for (int k = complete; k < complete + kFlyOutFrames; ++k) end &= safe4_[k];
+  for (int k = complete; k < complete + kFlyOutFrames; ++k) end &= clear4[k];
   viable[complete] = end;
-  for (int k = complete - 1; k >= 0; --k) viable[k] = StepBack(viable[k + 1], safe4_[k], safe3_[k]);
+  for (int k = complete - 1; k >= 0; --k) viable[k] = StepBack(viable[k + 1], clear4[k], clear3[k]);
   return viable[0].test(Clamp(start_.xTenths));
 }
 
@@ -213,18 +213,11 @@ bool Planner::ShotsDestroy(int cell, int before) const {
 }
 
 bool Planner::ResolveFirstConflict() {
-  // The real clear positions, kept while the optimistic ones are built.
-  std::vector<Bits> real4 = safe4_, real3 = safe3_;
-  std::vector<Change> realChanges = changes_;
-
-  BuildSafeSets(true);
-  std::vector<Bits> hopeful;
-  if (!Backward(hopeful)) return false;  // not even with every target gone
+  BuildSafeSets(true, hopeful4_, hopeful3_);
+  if (!Backward(hopeful4_, hopeful3_, hopefulViable_))
+    return false;  // not even with every target gone
   Touch touch;
-  if (!FirstTouch(hopeful, real4, real3, touch)) return false;
-  safe4_ = std::move(real4);
-  safe3_ = std::move(real3);
-  changes_ = std::move(realChanges);
+  if (!FirstTouch(touch)) return false;
   if (touch.frame < 0) return false;
 
   const int s = start_.scrollPos + touch.frame;
@@ -254,13 +247,13 @@ Planner::Step Planner::HopefulStep(int x, const Bits& next, const Bits& hopeful4
   return best;
 }
 
-bool Planner::FirstTouch(const std::vector<Bits>& hopeful, const std::vector<Bits>& real4,
-                         const std::vector<Bits>& real3, Touch& touch) const {
+bool Planner::FirstTouch(Touch& touch) const {
   // Fly the hopeful way, keeping clear of targets where it can, up to the first target touched.
   int x = Clamp(start_.xTenths);
   int complete = Index(completeAt_);
   for (int k = 0; k < complete && touch.frame < 0; ++k) {
-    const Step step = HopefulStep(x, hopeful[k + 1], safe4_[k], safe3_[k], real4[k], real3[k]);
+    const Step step =
+        HopefulStep(x, hopefulViable_[k + 1], hopeful4_[k], hopeful3_[k], safe4_[k], safe3_[k]);
     if (step.to < 0) return false;
     if (!step.real) touch = {k + 1, step.to, HalfWidth(step.d)};
     x = step.to;
@@ -268,7 +261,7 @@ bool Planner::FirstTouch(const std::vector<Bits>& hopeful, const std::vector<Bit
   if (touch.frame < 0) {
     // The fly-out: the helicopter stands still; its column must be cleared.
     for (int k = complete; k < complete + kFlyOutFrames; ++k) {
-      if (!real4[k].test(x)) {
+      if (!safe4_[k].test(x)) {
         touch = {k + 1, x, kLevelHalfWidth};
         break;
       }
@@ -320,9 +313,8 @@ bool Planner::FireAt(const Target& target, int s) {
     SimulateShots();
     if (!ShotsDestroy(target.cell, s)) continue;
     if (++checks > kFeasibilityChecks) break;
-    BuildSafeSets(true);
-    std::vector<Bits> check;
-    if (Backward(check)) {
+    BuildSafeSets(true, hopeful4_, hopeful3_);
+    if (Backward(hopeful4_, hopeful3_, hopefulViable_)) {
       required_.insert(target.cell);
       return true;
     }
@@ -337,7 +329,7 @@ int Planner::ReachableUntil() const {
   reach.set(Clamp(start_.xTenths));
   int s = start_.scrollPos;
   for (std::size_t k = 0; k < safe4_.size(); ++k) {
-    Bits next = (Dilate(reach, kLevelDelta) & safe4_[k]) | (Ring(reach) & safe3_[k]);
+    Bits next = (reach.Dilated(kLevelDelta) & safe4_[k]) | (Ring(reach) & safe3_[k]);
     if (reach.test(kMinTenths) || (reach & Range(kMinTenths, kMinTenths + kLevelDelta)).any())
       next |= Range(kMinTenths, kMinTenths) & safe3_[k];
     if ((reach & Range(kMaxTenths - kLevelDelta, kMaxTenths)).any())

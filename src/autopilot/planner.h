@@ -6,13 +6,13 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <vector>
 
 #include "flight_model.h"
+#include "position_bits.h"
 
 namespace autopilot {
 
@@ -35,7 +35,7 @@ class Clearances {
   static constexpr int kMaxWidth = 2 * kMaxDelta + 1;
 
   // `to` - `from` < kMaxWidth.
-  Clearances(const std::bitset<3200>& b, int from, int to);
+  Clearances(const PositionBits& b, int from, int to);
   int operator()(int t) const { return values_[static_cast<std::size_t>(t - from_)]; }
 
  private:
@@ -70,7 +70,7 @@ class Planner {
   int plannedShots() const { return static_cast<int>(fires_.size()); }
 
  private:
-  using Bits = std::bitset<3200>;  // one bit per position in tenths of a pixel
+  using Bits = PositionBits;
 
   struct Change {
     int frame;  // the frame whose shot tests made it
@@ -98,8 +98,11 @@ class Planner {
 
   int Index(int s) const { return s - start_.scrollPos; }
   void SimulateShots();
-  void BuildSafeSets(bool optimistic);
-  bool Backward(std::vector<Bits>& viable) const;
+  // The clear positions of every frame, with the map as the shots leave it,
+  // or (`optimistic`) with every target gone.
+  void BuildSafeSets(bool optimistic, std::vector<Bits>& clear4, std::vector<Bits>& clear3) const;
+  bool Backward(const std::vector<Bits>& clear4, const std::vector<Bits>& clear3,
+                std::vector<Bits>& viable) const;
   // Finds the first target the way to the end meets, and plans the shots
   // that break it; false when there is none or it cannot be shot away.
   bool ResolveFirstConflict();
@@ -107,10 +110,9 @@ class Planner {
   // the most room, clear of the targets where one can be.
   Step HopefulStep(int x, const Bits& next, const Bits& hopeful4, const Bits& hopeful3,
                    const Bits& real4, const Bits& real3) const;
-  // Flies the hopeful way (the optimistic sets in safe4_ and safe3_) up to the
-  // first target touched, through the fly-out; false when it cannot be flown.
-  bool FirstTouch(const std::vector<Bits>& hopeful, const std::vector<Bits>& real4,
-                  const std::vector<Bits>& real3, Touch& touch) const;
+  // Flies the hopeful way (hopefulViable_ on the sets without targets) up to
+  // the first target touched, through the fly-out; false when it cannot be flown.
+  bool FirstTouch(Touch& touch) const;
   // The target the helicopter touches at scroll position `s`.
   Target TouchedTarget(const Touch& touch, int s) const;
   // Fires at the target from under it, as late as the shots still arrive
@@ -122,8 +124,10 @@ class Planner {
   int completeAt_ = 0;        // the first scroll position past the level's length
   std::map<int, int> fires_;  // frame -> column fired from
   std::vector<Change> changes_;
-  std::vector<Bits> safe4_, safe3_;  // by frame (index 0: start + 1)
-  std::vector<Bits> viable_;         // by frame (index 0: start)
+  std::vector<Bits> safe4_, safe3_;        // by frame (index 0: start + 1)
+  std::vector<Bits> viable_;               // by frame (index 0: start)
+  std::vector<Bits> hopeful4_, hopeful3_;  // the same with every target gone
+  std::vector<Bits> hopefulViable_;
   bool feasible_ = false;
   std::set<int> required_;  // cells (index into MapCells::cells)
 

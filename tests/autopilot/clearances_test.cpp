@@ -3,14 +3,13 @@
 // field and of the cap too.
 #include <gtest/gtest.h>
 
-#include <bitset>
 #include <random>
 
 #include "autopilot/planner.h"
 
 namespace {
 
-using Bits = std::bitset<3200>;
+using Bits = autopilot::PositionBits;
 
 // Outwards from t, one step at a time, until either side leaves `b` or the field.
 int WalkedClearance(const Bits& b, int t) {
@@ -31,11 +30,11 @@ TEST(ClearancesTest, EveryWindowPositionMatchesTheWalkOutwards) {
     bool set = random() % 2;
     for (int i = 0; i < 3200;) {
       int n = 1 + static_cast<int>(random() % maxRun);
-      for (int j = i; j < std::min(3200, i + n); ++j) b[j] = set;
+      if (set) b.SetRange(i, std::min(3200, i + n) - 1);
       i += n;
       set = !set;
     }
-    if (round == 0) b.set();  // nothing in the way anywhere
+    if (round == 0) b = Bits::Range(0, 3199);  // nothing in the way anywhere
     // Windows against both ends of the field, and anywhere between.
     int from = round % 5 == 0   ? 0
                : round % 5 == 1 ? 3200 - autopilot::Clearances::kMaxWidth
