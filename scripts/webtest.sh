@@ -3,9 +3,9 @@
 # native program, then web/webtest.mjs serves it on 127.0.0.1 and plays it in
 # Debian's Chromium: a game with the browser's own input whose high score
 # outlives a reload, the canvas as displayed against the headless pictures at
-# every screen, pausing while the page is away, ?nopause, and a game on an
-# emulated phone played by touch, and the page offline (the list at the top
-# of web/webtest.mjs).
+# every screen, pausing while the page is away, ?nopause, recordings replayed
+# on the page, a game on an emulated phone played by touch, and the page
+# offline (the list at the top of web/webtest.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

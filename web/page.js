@@ -5,8 +5,9 @@
 // frame lines, unless a script plays), screenshots taken by a script, and the
 // exit code.
 //
-// A script (the format of --script) given as ?script=FILE is replayed exactly
-// at its virtual times; the player's input waits until its last event. The
+// A script (the format of --script) given as ?script=FILE, or a recording
+// dropped onto the page or opened with its button, is replayed exactly at its
+// virtual times; the player's input waits until its last event. The
 // game stops while the page is hidden or has lost the focus, unless the
 // address has ?nopause.
 'use strict';
@@ -33,8 +34,11 @@
   const nameForm = document.getElementById('name-form');
   const nameField = document.getElementById('name');
   const help = document.getElementById('help');
+  const replayButton = document.getElementById('replay');
+  const replayFile = document.getElementById('replay-file');
+  const saveButton = document.getElementById('save-recording');
 
-  const rotorflug = {trace: [], lastFrame: null, screenshots: {}, exitCode: null, error: null};
+  const rotorflug = {trace: [], lastFrame: null, screenshots: {}, exitCode: null, error: null, runs: 0};
   const params = new URLSearchParams(window.location.search);
   const scriptName = params.get('script');
   const pauseWhenAway = !params.has('nopause') || params.get('nopause') === '0';
@@ -589,12 +593,17 @@
 
   // ---------------------------------------------------------------- the run
 
+  // Each game is a fresh instance of the program (its own memory and files);
+  // starting another (a replay) puts the one before aside, asleep for good.
+  let run = null; // the page's calls for the game that runs now
+  let recording = []; // its input as the PC took it, in the format of --record
+
   // A scripted game is finite and kept whole, to be compared with another run.
   function trace(line) {
     if (line.includes('"event":"screen"')) onScreen(JSON.parse(line).name);
     const frame = line.includes('"event":"frame"');
     if (frame) rotorflug.lastFrame = line;
-    if (!frame || scriptName) rotorflug.trace.push(line);
+    if (!frame || run.scriptText !== null) rotorflug.trace.push(line);
   }
 
   function finishedRun(code) {
@@ -609,7 +618,7 @@
     consoleText((consoleView.textContent && !consoleView.textContent.endsWith('\n') ? '\n' : '') + end + '\n');
   }
 
-  const page = {
+  const calls = {
     takeEvent: () => events.shift() || null,
     wakeOnInput: (wake) => {
       waker = wake;
@@ -625,39 +634,125 @@
     audioPush,
     storageGet,
     storagePut,
-    scriptText: null,
+    record: (lines) => recording.push(lines),
     finished: finishedRun,
   };
 
-  window.Module = {
-    page,
-    print: (text) => consoleText(text + '\n'),
-    printErr: (text) => console.warn(text),
-    onAbort: (what) => {
-      rotorflug.error = String(what);
-      status.textContent = 'Fehler: ' + what;
-    },
-  };
+  const kTableRestore = 1;
+  const kTableSave = 2;
 
-  function start() {
+  // The program's factory, once rotorflug.js has loaded.
+  const program = new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = 'rotorflug.js';
+    script.onload = () => resolve(window.createRotorflug);
+    script.onerror = () => reject(new Error('rotorflug.js'));
+    document.body.appendChild(script);
+  });
+
+  // A game with `scriptText` (null: none) replayed, and what it may do with
+  // the table in the browser's storage.
+  function startRun(scriptText, tableStorage) {
+    if (run) run.retired = true;
+    run = {...calls, scriptText, tableStorage, retired: false};
+    events.length = 0;
+    buttonsDown.clear();
+    waker = null;
+    finished = false;
+    recording = [];
+    rotorflug.trace = [];
+    rotorflug.lastFrame = null;
+    rotorflug.screenshots = {};
+    rotorflug.exitCode = null;
+    rotorflug.error = null;
+    rotorflug.runs += 1;
+    consoleView.textContent = '';
+    screenName = null;
+    updatePads();
     status.textContent = '';
-    const program = document.createElement('script');
-    program.src = 'rotorflug.js';
-    document.body.appendChild(program);
+    const page = run;
+    program
+      .then((create) =>
+        create({
+          page,
+          print: (text) => consoleText(text + '\n'),
+          printErr: (text) => console.warn(text),
+          onAbort: (what) => {
+            rotorflug.error = String(what);
+            status.textContent = 'Fehler: ' + what;
+          },
+        }),
+      )
+      .catch((e) => {
+        rotorflug.error = String(e);
+        status.textContent = 'Fehler: ' + e.message;
+      });
   }
 
+  // ---------------------------------------------------------------- replays
+
+  // A recording (of --record, or saved here) dropped onto the page or opened
+  // replays as --headless --script does, with picture and sound. It starts
+  // with the game's own table, as a run in an empty directory does, and
+  // leaves the player's table in the browser alone.
+  function replay(file) {
+    startSound();
+    file
+      .text()
+      .then((text) => {
+        startRun(text, 0);
+        status.textContent = 'Aufnahme: ' + file.name;
+      })
+      .catch((e) => {
+        status.textContent = file.name + ' nicht lesbar: ' + e.message;
+      });
+  }
+
+  replayButton.addEventListener('click', () => {
+    startSound();
+    replayButton.blur();
+    replayFile.click();
+  });
+  replayFile.addEventListener('change', () => {
+    if (replayFile.files.length) replay(replayFile.files[0]);
+    replayFile.value = '';
+  });
+  const carriesFile = (e) => e.dataTransfer && Array.from(e.dataTransfer.types).includes('Files');
+  document.addEventListener('dragover', (e) => {
+    if (!carriesFile(e)) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = 'copy';
+  });
+  document.addEventListener('drop', (e) => {
+    if (!carriesFile(e)) return;
+    e.preventDefault();
+    if (e.dataTransfer.files.length) replay(e.dataTransfer.files[0]);
+  });
+
+  // The game so far as a script file.
+  saveButton.addEventListener('click', () => {
+    saveButton.blur();
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob(recording, {type: 'text/plain'}));
+    const stamp = new Date().toISOString().slice(0, 19).replace(/[T:]/g, '-');
+    link.download = 'rotorflug-' + stamp + '.txt';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  });
+
+  // A script given with the address only reads the stored table, as a
+  // headless run with that table does.
   if (scriptName) {
     fetch(scriptName)
       .then((r) => (r.ok ? r.text() : Promise.reject(new Error(r.status + ' ' + r.statusText))))
-      .then((text) => {
-        page.scriptText = text;
-        start();
-      })
+      .then((text) => startRun(text, kTableRestore))
       .catch((e) => {
         rotorflug.error = 'script ' + scriptName + ': ' + e.message;
         status.textContent = 'Skript ' + scriptName + ' nicht lesbar: ' + e.message;
       });
   } else {
-    start();
+    startRun(null, kTableRestore | kTableSave);
   }
 })();

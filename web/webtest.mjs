@@ -21,12 +21,16 @@
 // 5. In that game, every pause and resume are at one virtual time, and its
 //    trace without them is the headless trace of the same script.
 // 6. With ?nopause the game plays on while the page has no focus.
-// 7. On an emulated phone (touch only): the controls beside the picture,
+// 7. Recordings of the native program (--record) opened on the page with the
+//    file button and dropped onto it replay to the headless trace, and the
+//    table in the browser's storage stays as it was.
+// 8. On an emulated phone (touch only): the controls beside the picture,
 //    sideways and upright; the mouse chosen with a tap, which starts the
 //    sound, a flight steered by dragging, the game given up with the Esc
 //    button, a name with umlauts typed into the text field, found in the
-//    browser's storage after a reload.
-// 8. Once loaded, the page starts again with the network gone (its service
+//    browser's storage after a reload; the game's input, saved with the
+//    page's button, replays headless to the same screens.
+// 9. Once loaded, the page starts again with the network gone (its service
 //    worker's cache, named after the build's hash); another build's worker
 //    replaces the cache. The manifest's icons are the helicopter.
 //
@@ -559,13 +563,14 @@ function runNative(name, script, {screenshots = {}, table = null, maxTime = null
   for (let n = 1; n <= 6; ++n) fs.copyFileSync(path.join(levelDir, `lev${n}.lev`), path.join(dir, `lev${n}.lev`));
   if (table) fs.writeFileSync(path.join(dir, 'l.dat'), table);
   fs.writeFileSync(path.join(dir, 'script.txt'), script);
-  const args = ['--headless', '--script', 'script.txt', '--data-dir', dir, '--trace', 'trace.jsonl'];
+  const args = ['--headless', '--script', 'script.txt', '--data-dir', dir, '--trace', 'trace.jsonl', '--record', 'record.txt'];
   for (const [file, ms] of Object.entries(screenshots)) args.push('--screenshot', `${ms}:${file}`);
   if (maxTime) args.push('--max-time', String(maxTime));
   const run = spawnSync(nativeProgram, args, {cwd: dir, encoding: 'utf8'});
   const pictures = Object.fromEntries(Object.keys(screenshots).map((f) => [f, readPng(path.join(dir, f)).rgb]));
   const trace = fs.readFileSync(path.join(dir, 'trace.jsonl'), 'utf8').split('\n').filter(Boolean);
-  return {code: run.status, stderr: run.stderr, pictures, trace};
+  const record = fs.readFileSync(path.join(dir, 'record.txt'), 'utf8');
+  return {code: run.status, stderr: run.stderr, pictures, trace, record};
 }
 
 await check('the canvas as displayed shows the start-up prompt untouched, and the calibration', async () => {
@@ -701,6 +706,52 @@ await check('with ?nopause the game runs on while the page has no focus', async 
   assert.deepEqual(consoleErrors, []);
 });
 
+// Recordings of the native program replayed on the page: opened with the
+// file button or dropped onto the page.
+// The game's own table has no room for its point.
+const replayScript = ['3000 click', '6000 click', '9000 click', '14000 key Esc', '17000 key Enter', '20000 key Esc', ''].join('\n');
+const replays = [
+  {what: 'opened with the file button', script: replayScript, open: 'file'},
+  {what: 'dropped onto the page', script: startScript, open: 'drop'},
+];
+
+await check('a recording on the page replays as headless, and leaves the table alone', async () => {
+  await page.goto(`${origin}/test/blank.html`);
+  await page.evaluate((b64) => localStorage.setItem('rotorflug/l.dat', b64), gameTable.toString('base64'));
+  consoleErrors.length = 0;
+  await page.goto(`${origin}/`);
+  await waitForScreen('startup');
+  for (const [k, r] of replays.entries()) {
+    // Recorded in an empty directory, and replayed there headless.
+    const recorded = runNative(`recorded-${k}`, r.script);
+    assert.equal(recorded.code, 0, `${r.what}: ${recorded.stderr}`);
+    const replayed = runNative(`replayed-${k}`, recorded.record);
+    assert.equal(replayed.code, 0, `${r.what}: ${replayed.stderr}`);
+    assert.deepEqual(replayed.trace, recorded.trace, `${r.what}: the recording replays headless`);
+
+    const runs = await page.evaluate(() => window.rotorflug.runs);
+    if (r.open === 'file') {
+      const file = path.join(work, `recording-${k}.txt`);
+      fs.writeFileSync(file, recorded.record);
+      await page.setInputFiles('#replay-file', file);
+    } else {
+      await page.evaluate((text) => {
+        const data = new DataTransfer();
+        data.items.add(new File([text], 'recording.txt', {type: 'text/plain'}));
+        document.getElementById('stage').dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));
+      }, recorded.record);
+    }
+    await page.waitForFunction((n) => window.rotorflug.runs === n + 1, runs, {timeout: 5000});
+    assert.equal(await waitForExit(60000), 0, r.what);
+    const trace = (await page.evaluate(() => window.rotorflug.trace)).filter((l) => !/"event":"(pause|resume)"/.test(l));
+    assert.deepEqual(trace, replayed.trace, `${r.what}: the page's trace is the headless one`);
+  }
+  await page.waitForTimeout(500);
+  const stored = await page.evaluate(() => localStorage.getItem('rotorflug/l.dat'));
+  assert.equal(stored, gameTable.toString('base64'), "the replays leave the player's table as it was");
+  assert.deepEqual(consoleErrors, []);
+});
+
 // ------------------------------------------------------------------ a phone
 
 // A browser of its own that emulates a phone held sideways: touch only.
@@ -819,6 +870,15 @@ await check('on a touch screen a game is played with the fingers and its name ty
     (l) => l.name === 'highscore',
   );
   assert.ok(table.score > 0, `the game scored ${table.score}`);
+
+  // The game's input saved as a script replays headless to the same screens.
+  const [download] = await Promise.all([touchPage.waitForEvent('download'), touchPage.tap('#save-recording')]);
+  const recorded = fs.readFileSync(await download.path(), 'utf8');
+  const native = runNative('touch-replay', recorded, {table: tableBytes(seed)});
+  assert.equal(native.code, 0, native.stderr);
+  const played = (await touchPage.evaluate(() => window.rotorflug.trace)).filter((l) => !/"event":"(pause|resume)"/.test(l));
+  assert.deepEqual(played, native.trace.filter((l) => !l.includes('"event":"frame"')));
+
   await touchPage.reload();
   await waitForScreen('startup', 1, 20000, touchPage);
   const b64 = await touchPage.evaluate(() => localStorage.getItem('rotorflug/l.dat'));

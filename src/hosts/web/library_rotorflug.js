@@ -23,7 +23,8 @@ mergeInto(LibraryManager.library, {
     Module.page.present(rgba ? HEAPU8.subarray(rgba, rgba + 320 * 200 * 4) : null);
   },
   // Control goes back to the browser (Asyncify) until `ms` have passed or the
-  // page has queued input, whichever comes first.
+  // page has queued input, whichever comes first. A run the page has put
+  // aside (another game started in its place) never wakes again.
   rf_sleep: function (ms) {
     Asyncify.handleSleep(function (wakeUp) {
       var woken = false;
@@ -31,6 +32,7 @@ mergeInto(LibraryManager.library, {
         if (woken) return;
         woken = true;
         clearTimeout(timer);
+        if (Module.page.retired) return;
         Module.page.wakeOnInput(null);
         {{{ runtimeKeepalivePop() }}}
         callUserCallback(wakeUp);
@@ -79,6 +81,12 @@ mergeInto(LibraryManager.library, {
     var p = _malloc(size);
     stringToUTF8(text, p, size);
     return p;
+  },
+  rf_table_storage: function () {
+    return Module.page.tableStorage | 0;
+  },
+  rf_record: function (lines) {
+    Module.page.record(UTF8ToString(lines));
   },
   rf_finished: function (code) {
     Module.page.finished(code);

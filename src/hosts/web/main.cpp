@@ -20,8 +20,9 @@ constexpr char kDataDir[] = "/data/";
 int main() {
   hosts::RealTimeOptions options;
   options.pauseWhenAway = rf_pause_when_away() != 0;
-  web::WebHost host(std::string(kDataDir) + "l.dat", options);
-  host.RestoreSavedFile();
+  std::int32_t table = rf_table_storage();
+  web::WebHost host(std::string(kDataDir) + "l.dat", options, (table & web::kTableSave) != 0);
+  if ((table & web::kTableRestore) != 0) host.RestoreSavedFile();
 
   hosts::Script script;
   if (char* text = rf_script_text()) {

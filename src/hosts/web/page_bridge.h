@@ -19,6 +19,11 @@ enum class PageEvent : std::int32_t {
   kAway = 7,         // ints[0]: 1 the page was hidden or lost the focus, 0 it is back
 };
 
+// What the page lets the game do with the high-score table in the browser's
+// storage (rf_table_storage): read it at the start, keep it when written.
+constexpr std::int32_t kTableRestore = 1;
+constexpr std::int32_t kTableSave = 2;
+
 // Gamepad state bits (rf_gamepad).
 constexpr std::int32_t kPadButton1 = 1;
 constexpr std::int32_t kPadButton2 = 2;
@@ -53,5 +58,9 @@ std::int32_t rf_storage_get(const char* key, std::uint8_t* buffer, std::int32_t 
 void rf_storage_put(const char* key, const std::uint8_t* data, std::int32_t size);
 // A script handed to the page (malloc'd UTF-8, the caller frees it), or null.
 char* rf_script_text();
+// kTableRestore and kTableSave, as the page allows them for this run.
+std::int32_t rf_table_storage();
+// Lines of the run's recording, in the format of --record, as the PC takes the input.
+void rf_record(const char* lines);
 void rf_finished(std::int32_t code);
 }

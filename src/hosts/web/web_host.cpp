@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 
+#include "hosts/common/script_writer.h"
 #include "hosts/web/page_bridge.h"
 #include "platform/machine.h"
 
@@ -40,9 +41,10 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-WebHost::WebHost(std::string savedFile, const hosts::RealTimeOptions& options)
+WebHost::WebHost(std::string savedFile, const hosts::RealTimeOptions& options, bool save)
     : hosts::RealTimeHost(hosts::PixelOrder::kRgbaBytes, options),
       savedFile_(std::move(savedFile)),
+      save_(save),
       lastYield_(emscripten_get_now()),
       sound_(hosts::SoundRenderer::kDefaultRate) {}
 
@@ -69,6 +71,17 @@ void WebHost::UseScript(const hosts::Script& script, Machine& machine) {
   std::stable_sort(screenshots_.begin(), screenshots_.end(),
                    [](const auto& a, const auto& b) { return a.time < b.time; });
   scripted_ = !script.events.empty();
+  machine.RecordInput(true);
+  rf_record(hosts::FormatScriptHeader().c_str());
+}
+
+void WebHost::Record() {
+  if (!machine_ || machine_->recordedInput().empty()) return;
+  std::string lines;
+  for (const platform::InputEvent& e : machine_->TakeRecordedInput()) {
+    lines += hosts::FormatScriptLine(e);
+  }
+  rf_record(lines.c_str());
 }
 
 Nanos WebHost::RealNow() {
@@ -87,6 +100,7 @@ Nanos WebHost::RefreshPeriod() const {
 }
 
 void WebHost::Breathe() {
+  Record();
   KeepSavedFile();
   if (emscripten_get_now() - lastYield_ >= kYieldEveryMs) Sleep(0);
 }
@@ -182,6 +196,7 @@ void WebHost::FeedSound(Machine& machine) {
 // old one; whatever the file holds when it has changed goes to the browser's
 // storage, so that the table outlives the page.
 void WebHost::KeepSavedFile() {
+  if (!save_) return;
   double now = emscripten_get_now();
   if (now - lastSaveCheck_ < kSaveCheckEveryMs) return;
   lastSaveCheck_ = now;
@@ -198,11 +213,14 @@ void WebHost::OnConsoleOutput(std::string_view cp437) {
   if (!text.empty()) rf_console(text.c_str());
 }
 
+// The recording is never behind the trace: a line of it replays up to here.
 void WebHost::OnTrace(std::string_view line) {
+  Record();
   rf_trace(std::string(line).c_str());
 }
 
 void WebHost::Finish(Machine& machine, int code) {
+  Record();
   FeedSound(machine);
   std::string text = decoder_.Flush();
   if (!text.empty()) rf_console(text.c_str());

@@ -10,6 +10,7 @@
 // of them belong to the game, and queues them; the host takes them from there
 // at the virtual time the core picks them up. With a script, the page replays
 // it exactly: the player's own input waits until the script's last event is in.
+// The input the PC takes goes to the page as it goes, as --record writes it.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,9 @@ namespace web {
 class WebHost final : public hosts::RealTimeHost {
  public:
   // `savedFile` is the file whose contents the page keeps in the browser's
-  // storage whenever the game has written it anew (the high-score table).
-  WebHost(std::string savedFile, const hosts::RealTimeOptions& options);
+  // storage whenever the game has written it anew (the high-score table),
+  // unless `save` is false (a replay leaves the player's table alone).
+  WebHost(std::string savedFile, const hosts::RealTimeOptions& options, bool save);
   WebHost(const WebHost&) = delete;
   WebHost& operator=(const WebHost&) = delete;
 
@@ -35,7 +37,8 @@ class WebHost final : public hosts::RealTimeHost {
   void RestoreSavedFile();
   // The machine the host serves, with the script given with the page (maybe
   // empty): its events replace the player's until they are all delivered;
-  // its screenshots are taken from the canvas.
+  // its screenshots are taken from the canvas. The input the PC takes goes
+  // to the page as a recording.
   void UseScript(const hosts::Script& script, platform::Machine& machine);
   // The run has ended with `code`: last sound, the saved file, the page told.
   void Finish(platform::Machine& machine, int code);
@@ -57,8 +60,11 @@ class WebHost final : public hosts::RealTimeHost {
 
   void PollGamepad(platform::Nanos at);
   void KeepSavedFile();
+  // The input the PC has taken since the last call, to the page's recording.
+  void Record();
 
   std::string savedFile_;
+  bool save_;
   std::vector<std::uint8_t> savedBytes_;  // as last handed to the browser's storage
   bool savedKnown_ = false;
   double lastSaveCheck_ = 0.0;
@@ -69,7 +75,7 @@ class WebHost final : public hosts::RealTimeHost {
   hosts::SoundRenderer sound_;
   std::vector<std::int16_t> samples_;
 
-  const platform::Machine* machine_ = nullptr;
+  platform::Machine* machine_ = nullptr;
   std::vector<hosts::ScreenshotRequest> screenshots_;  // in time order
   std::size_t nextScreenshot_ = 0;
   bool scripted_ = false;  // the player's input is held back while a script plays
