@@ -313,8 +313,7 @@ bool Planner::FireAt(const Target& target, int s) {
     SimulateShots();
     if (!ShotsDestroy(target.cell, s)) continue;
     if (++checks > kFeasibilityChecks) break;
-    BuildSafeSets(true, hopeful4_, hopeful3_);
-    if (Backward(hopeful4_, hopeful3_, hopefulViable_)) {
+    if (HopefulWithShots(frames, column)) {
       required_.insert(target.cell);
       return true;
     }
@@ -322,6 +321,34 @@ bool Planner::FireAt(const Target& target, int s) {
   fires_ = kept;
   SimulateShots();
   return false;
+}
+
+bool Planner::HopefulWithShots(const std::vector<int>& frames, int column) const {
+  const Bits band = Range(kTenthsPerCell * (column - 1), kTenthsPerCell * column - 1);
+  const int complete = Index(completeAt_);
+  int lowest = complete, highest = -1;  // the clear sets the shots narrow
+  for (int f : frames) {
+    lowest = std::min(lowest, Index(f) - 1);
+    highest = std::max(highest, Index(f) - 1);
+  }
+  auto narrowed = [&](int k) {
+    return std::find(frames.begin(), frames.end(), start_.scrollPos + 1 + k) != frames.end();
+  };
+  // After the last narrowed frame the way back is the hopeful one.
+  Bits next = hopefulViable_[std::min(highest + 1, complete)];
+  if (highest >= complete) {  // a shot during the fly-out
+    next = ValidPositions();
+    for (int k = complete; k < complete + kFlyOutFrames; ++k)
+      next &= narrowed(k) ? hopeful4_[k] & band : hopeful4_[k];
+  }
+  // Before the first, once it meets the hopeful one again it stays on it.
+  for (int k = std::min(highest, complete - 1); k >= 0; --k) {
+    next = narrowed(k) ? StepBack(next, hopeful4_[k] & band, hopeful3_[k] & band)
+                       : StepBack(next, hopeful4_[k], hopeful3_[k]);
+    if (k <= lowest && next == hopefulViable_[k])
+      return hopefulViable_[0].test(Clamp(start_.xTenths));
+  }
+  return next.test(Clamp(start_.xTenths));
 }
 
 int Planner::ReachableUntil() const {

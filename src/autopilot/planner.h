@@ -103,6 +103,10 @@ class Planner {
   void BuildSafeSets(bool optimistic, std::vector<Bits>& clear4, std::vector<Bits>& clear3) const;
   bool Backward(const std::vector<Bits>& clear4, const std::vector<Bits>& clear3,
                 std::vector<Bits>& viable) const;
+  // Backward on the hopeful sets as they are with the shots from `column` at
+  // `frames` added: only the frames up to the last of them are walked again,
+  // and only until the way back meets the hopeful one.
+  bool HopefulWithShots(const std::vector<int>& frames, int column) const;
   // Finds the first target the way to the end meets, and plans the shots
   // that break it; false when there is none or it cannot be shot away.
   bool ResolveFirstConflict();
