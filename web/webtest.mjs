@@ -29,7 +29,8 @@
 //    sound, a flight steered by dragging, the game given up with the Esc
 //    button, a name with umlauts typed into the text field, found in the
 //    browser's storage after a reload; the game's input, saved with the
-//    page's button, replays headless to the same screens.
+//    page's button, replays headless to the same screens. The joystick
+//    chosen there, calibrated and steered with the controls beside the picture.
 // 9. Once loaded, the page starts again with the network gone (its service
 //    worker's cache, named after the build's hash); another build's worker
 //    replaces the cache. The manifest's icons are the helicopter.
@@ -811,6 +812,18 @@ async function drag(from, to, steps, stepMs) {
   await cdp.detach();
 }
 
+// A finger held on a control for `ms`; `meanwhile` runs before it lets go.
+async function hold(selector, ms, meanwhile = async () => {}) {
+  const box = await touchPage.locator(selector).boundingBox();
+  const point = {x: box.x + box.width / 2, y: box.y + box.height / 2};
+  const cdp = await phone.newCDPSession(touchPage);
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [point]});
+  await touchPage.waitForTimeout(ms);
+  await meanwhile();
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  await cdp.detach();
+}
+
 const lastFrameOn = async (p) => JSON.parse(await p.evaluate(() => window.rotorflug.lastFrame));
 const touchName = 'Jörg Süß';
 
@@ -885,6 +898,37 @@ await check('on a touch screen a game is played with the fingers and its name ty
   const rows = tableRows(Buffer.from(b64, 'base64'));
   assert.deepEqual(rows[0], [touchName, table.score]);
   assert.deepEqual(rows.slice(1), seed.slice(0, 4));
+  assert.deepEqual(phoneErrors, []);
+});
+
+await check('on a touch screen the joystick is chosen, calibrated and steered with the controls', async () => {
+  phoneErrors.length = 0;
+  await touchPage.goto(`${origin}/`);
+  await waitForScreen('startup', 1, 20000, touchPage);
+  await touchPage.waitForSelector('#screen:not([hidden])');
+  assert.ok(await touchPage.locator('#stick').isHidden(), 'no stick before the joystick is chosen');
+  await hold('#choose-joystick', 200);
+  await touchPage.waitForSelector('#stick:not([hidden])');
+  await touchPage.waitForSelector('#fire:not([hidden])');
+  await controlsBesideThePicture('the joystick');
+  await touchPage.waitForTimeout(300);
+  // The calibration: full left, full right, then the button in the middle.
+  await hold('#stick-left', 300);
+  await hold('#stick-right', 300);
+  await hold('#fire-1', 200);
+  await waitForScreen('title', 1, 20000, touchPage);
+  await touchPage.waitForTimeout(2500);
+  await hold('#fire-2', 200); // the title left
+  await waitForScreen('level', 1, 20000, touchPage);
+  await touchPage.waitForTimeout(1000);
+  const resting = (await lastFrameOn(touchPage)).steer;
+  let held = null;
+  await hold('#stick-right', 400, async () => {
+    held = (await lastFrameOn(touchPage)).steer;
+  });
+  assert.ok(held > resting, `the stick's right side steers right: ${resting} to ${held}`);
+  await touchPage.tap('#esc');
+  await waitForScreen('result', 1, 20000, touchPage);
   assert.deepEqual(phoneErrors, []);
 });
 
