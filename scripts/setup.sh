@@ -3,13 +3,14 @@
 # Usage: scripts/setup.sh [play|test]
 #   play  what building and playing need: compiler, CMake, pkg-config, SDL2,
 #         libpng, libinih
-#   test  that and everything the tests, benchmarks, sanitizers, fuzzers,
+#   test  that and everything the tests, benchmarks (valgrind for their
+#         instruction counts), sanitizers, fuzzers,
 #         browser build and package need (the default)
 set -euo pipefail
 
 purpose="${1:-test}"
 play=(build-essential cmake pkg-config libpng-dev libsdl2-dev libinih-dev)
-test=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libxtst6 hyperfine time
+test=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libxtst6 hyperfine time valgrind
       clang-16 libclang-rt-16-dev llvm-16 emscripten nodejs chromium
       dpkg-dev file groff-base appstream desktop-file-utils)
 case "$purpose" in
