@@ -14,6 +14,7 @@
 #include "hosts/common/script_writer.h"
 #include "hosts/common/trace_reader.h"
 #include "hosts/desktop/desktop_host.h"
+#include "hosts/desktop/sharp_scale.h"
 #include "platform/clock.h"
 
 namespace rotorflug::testing {
@@ -219,6 +220,52 @@ TEST_F(DesktopTest, WindowShowsTheHeadlessPictureAndClosingItEndsTheProgram) {
       << ReadText(game->errPath()) << (ended ? "" : "it still runs:\n" + game->Backtrace());
   // The window appeared once, as it stayed: none came and went before it.
   EXPECT_EQ(x_.WindowsMapped(), 1);
+}
+
+// At any other size the window shows the picture scaled sharply (whole
+// blocks of each pixel, blends only where two meet), the largest 4:3 in its
+// middle, black around it.
+TEST_F(DesktopTest, WindowScalesThePictureSharplyAtAnySize) {
+  const std::vector<std::uint32_t> title = HeadlessTitle();
+  ASSERT_EQ(title.size(), 320u * 200u);
+  const fs::path config = dir_ / "config" / "rotorflug" / "rotorflug.conf";
+  fs::create_directories(config.parent_path());
+  struct Case {
+    const char* what;
+    int w, h;
+  } cases[] = {
+      {"the start size: 3 x 3.6", 960, 720},
+      {"wide and odd: borders left and right", 1001, 700},
+      {"just bigger than the picture", 321, 241},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteText(config.string(), "[window]\nwidth = " + std::to_string(c.w) +
+                                   "\nheight = " + std::to_string(c.h) + "\n");
+    const desktop::Rect place = desktop::PictureRect(c.w, c.h, false);
+    desktop::SharpScaler scaler;
+    scaler.SetSize(320, 200, place.w, place.h);
+    std::vector<std::uint32_t> want(static_cast<std::size_t>(c.w) * c.h, 0);
+    scaler.Scale(title.data(), {0, 0, place.w, place.h},
+                 want.data() + static_cast<std::ptrdiff_t>(place.y) * c.w + place.x, c.w);
+
+    auto game = Run({"--script", Path("title.txt")}, "desktop");
+    std::optional<Window> w = AwaitWindow(*game, 30s);
+    ASSERT_TRUE(w) << ReadText(game->errPath());
+    int differ = -1, width = 0, height = 0;
+    auto end = std::chrono::steady_clock::now() + 40s;
+    while (differ != 0 && std::chrono::steady_clock::now() < end) {
+      const std::vector<std::uint32_t> shown = x_.Capture(*w, width, height);
+      ASSERT_EQ(width, c.w);
+      ASSERT_EQ(height, c.h);
+      differ = 0;
+      for (std::size_t i = 0; i < want.size(); ++i) differ += shown[i] != (want[i] & 0xFFFFFF);
+      if (differ != 0) std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_EQ(differ, 0) << "pixels of the window unlike the sharp scale of the picture";
+    x_.Close(*w);
+    EXPECT_EQ(game->Wait(20s), std::optional<int>(0)) << ReadText(game->errPath());
+  }
 }
 
 // The input of a game played in the window, keys of the keyboard among it,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -100,12 +101,13 @@ const char* PcKeyName(SDL_Keycode key) {
   }
 }
 
-// True for an OpenGL renderer whose driver rasterises on the processor.
-bool DrawsWithCpu(SDL_Renderer* renderer) {
+// True for SDL's software renderer, and for an OpenGL renderer whose driver
+// rasterises on the processor unless the player asked for it by name.
+bool DrawsWithCpu(SDL_Renderer* renderer, bool askedFor) {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
-    return false;
-  }
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if ((info.flags & SDL_RENDERER_SOFTWARE) || std::strcmp(info.name, "software") == 0) return true;
+  if (askedFor || std::strncmp(info.name, "opengl", 6) != 0) return false;
   using GetString = const unsigned char* (*)(unsigned);
   constexpr unsigned kGlRenderer = 0x1F01;
   auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
@@ -282,11 +284,12 @@ void DesktopHost::HandleEvent(const SDL_Event& e, Nanos at) {
       HandleWindowEvent(e.window);
       break;
     case SDL_RENDER_TARGETS_RESET:
-      Redraw();
+      RedrawWindow();
       break;
     case SDL_RENDER_DEVICE_RESET:
-      CreateTextures();
+      if (renderer_) CreateTextures();
       ScreenReplaced();
+      RedrawWindow();
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -340,22 +343,22 @@ void DesktopHost::HandleWindowEvent(const SDL_WindowEvent& window) {
     case SDL_WINDOWEVENT_RESTORED:
       minimised_ = false;
       UpdateAway();
-      Redraw();
+      RedrawWindow();
       break;
     case SDL_WINDOWEVENT_MOVED:
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
       ReadRefreshRate();
-      Redraw();
+      RedrawWindow();
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       if (!fullscreen_) {
         windowedW_ = window.data1;
         windowedH_ = window.data2;
       }
-      Redraw();
+      RedrawWindow();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
-      Redraw();
+      RedrawWindow();
       break;
     default:
       break;
@@ -503,23 +506,36 @@ void DesktopHost::OpenWindow() {
   SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
   fullscreen_ = options_.fullscreen;
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && DrawsWithCpu(renderer_)) {
-    // OpenGL drawn by the processor (a machine without graphics drivers, a
-    // virtual display) costs several times what SDL's own drawing does.
-    SDL_DestroyRenderer(renderer_);
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  }
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ && DrawsWithCpu(renderer_, SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr)) {
+    // OpenGL drawn by the processor (a machine without graphics drivers, a
+    // virtual display) costs several times what SDL's own drawing does, and
+    // SDL's two passes of the sharp scale cost more than our one.
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (!renderer_) {
+    // The processor draws, straight into the window's pixels: the window
+    // system's own image, not one made through OpenGL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    drawsItself_ = SDL_GetWindowSurface(window_) != nullptr;
+    if (!drawsItself_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   SDL_ShowWindow(window_);
-  if (!renderer_) return;
-  CreateTextures();
+  if (!renderer_ && !drawsItself_) return;
   ReadRefreshRate();
+  if (renderer_) {
+    CreateTextures();
+    // A black window until the picture is first shown.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+  } else {
+    SDL_FillRect(SDL_GetWindowSurface(window_), nullptr, 0);
+    SDL_UpdateWindowSurface(window_);
+  }
   ScreenReplaced();
-  // A black window until the picture is first shown.
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
+  RedrawWindow();
   SDL_StartTextInput();
   Grab(true);
 }
@@ -543,6 +559,11 @@ void DesktopHost::ReadRefreshRate() {
   }
 }
 
+void DesktopHost::RedrawWindow() {
+  wholeWindow_ = true;
+  Redraw();
+}
+
 void DesktopHost::CloseWindow() {
   Grab(false);
   if (window_) SDL_StopTextInput();
@@ -554,13 +575,15 @@ void DesktopHost::CloseWindow() {
   renderer_ = nullptr;
   window_ = nullptr;
   sharpW_ = sharpH_ = 0;
+  drawsItself_ = false;
+  drawn_ = Drawn{};
 }
 
 void DesktopHost::ToggleFullscreen() {
   if (!window_) return;
   fullscreen_ = !fullscreen_;
   SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  Redraw();
+  RedrawWindow();
 }
 
 void DesktopHost::Grab(bool on) {
@@ -573,7 +596,26 @@ void DesktopHost::Grab(bool on) {
 
 void DesktopHost::Present(const hosts::Monitor& monitor, bool changed) {
   shown_ = &monitor;
-  if (!renderer_ || !picture_) return;
+  if (drawsItself_) {
+    PresentInWindowPixels(monitor, changed);
+  } else if (renderer_ && picture_) {
+    PresentWithRenderer(monitor, changed);
+  }
+}
+
+namespace {
+
+// The four strips of an output of w x h around the picture at `place`.
+std::array<SDL_Rect, 4> Borders(int w, int h, const Rect& place) {
+  return {{{0, 0, w, std::max(0, place.y)},
+           {0, place.y + place.h, w, std::max(0, h - place.y - place.h)},
+           {0, place.y, std::max(0, place.x), place.h},
+           {place.x + place.w, place.y, std::max(0, w - place.x - place.w), place.h}}};
+}
+
+}  // namespace
+
+void DesktopHost::PresentWithRenderer(const hosts::Monitor& monitor, bool changed) {
   if (changed) SDL_UpdateTexture(picture_, nullptr, monitor.pixels().data(), kWidth * 4);
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
@@ -583,22 +625,18 @@ void DesktopHost::Present(const hosts::Monitor& monitor, bool changed) {
   SDL_GetWindowSize(window_, &windowW, &windowH);
   shownWidth_ = outW > 0 ? static_cast<int>(static_cast<long>(dst.w) * windowW / outW) : dst.w;
 
-  // Black borders: the four strips around the picture (the whole window
-  // drawn, as a flipped buffer needs, without clearing what is then covered).
+  // Black borders (the whole window drawn, as a flipped buffer needs,
+  // without clearing what is then covered).
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  const SDL_Rect borders[] = {{0, 0, outW, std::max(0, dst.y)},
-                              {0, dst.y + dst.h, outW, std::max(0, outH - dst.y - dst.h)},
-                              {0, dst.y, std::max(0, dst.x), dst.h},
-                              {dst.x + dst.w, dst.y, std::max(0, outW - dst.x - dst.w), dst.h}};
-  for (const SDL_Rect& b : borders) {
+  for (const SDL_Rect& b : Borders(outW, outH, place)) {
     if (b.w > 0 && b.h > 0) SDL_RenderFillRect(renderer_, &b);
   }
   int kx = std::max(1, dst.w / kWidth), ky = std::max(1, dst.h / kHeight);
   if (options_.integerScale || (dst.w == kWidth * kx && dst.h == kHeight * ky)) {
     SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
   } else {
-    // Sharp bilinear: a whole-number nearest upscale, then a smooth fit of at
-    // most one pixel's blend at each edge.
+    // Sharp bilinear on the graphics card: a whole-number nearest upscale,
+    // then a smooth fit of at most one pixel's blend at each edge.
     int sw = kWidth * kx, sh = kHeight * ky;
     if (sw != sharpW_ || sh != sharpH_) {
       if (sharp_) SDL_DestroyTexture(sharp_);
@@ -617,6 +655,63 @@ void DesktopHost::Present(const hosts::Monitor& monitor, bool changed) {
     }
   }
   SDL_RenderPresent(renderer_);
+}
+
+// The picture scaled once, by the same sharp rule at any size (at whole
+// multiples that is nearest), into the window's own pixels, which the window
+// system then shows. The borders stay as drawn until the window is.
+void DesktopHost::PresentInWindowPixels(const hosts::Monitor& monitor, bool changed) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made anew after a resize
+  if (!surface) return;
+  const Rect place = PictureRect(surface->w, surface->h, options_.integerScale);
+  int windowW = 0, windowH = 0;
+  SDL_GetWindowSize(window_, &windowW, &windowH);
+  shownWidth_ = surface->w > 0 ? static_cast<int>(static_cast<long>(place.w) * windowW / surface->w)
+                               : place.w;
+  const Drawn now{surface->pixels, surface->w, surface->h, surface->pitch, place};
+  const bool whole = wholeWindow_ || now != drawn_;
+  if (scaler_.width() != place.w || scaler_.height() != place.h) {
+    scaler_.SetSize(kWidth, kHeight, place.w, place.h);
+  }
+  // The part of the picture inside the window (all of it, but for whole
+  // multiples in a window made smaller than the picture).
+  const int left = std::max(0, -place.x), top = std::max(0, -place.y);
+  const Rect part{left, top, std::min(place.w, surface->w - place.x) - left,
+                  std::min(place.h, surface->h - place.y) - top};
+  if (part.w <= 0 || part.h <= 0) return;
+  const SDL_Rect shown{place.x + left, place.y + top, part.w, part.h};
+  if (whole) {
+    for (const SDL_Rect& b : Borders(surface->w, surface->h, place)) {
+      if (b.w > 0 && b.h > 0) SDL_FillRect(surface, &b, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
+  }
+  if (changed || whole) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    const std::uint32_t* source = monitor.pixels().data();
+    auto* firstRow = static_cast<std::uint8_t*>(surface->pixels) +
+                     static_cast<std::ptrdiff_t>(shown.y) * surface->pitch +
+                     shown.x * surface->format->BytesPerPixel;
+    const Uint32 format = surface->format->format;
+    if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+        surface->pitch % 4 == 0) {
+      scaler_.Scale(source, part, reinterpret_cast<std::uint32_t*>(firstRow), surface->pitch / 4);
+    } else {
+      // A display of other pixels: scaled aside, then converted.
+      scaled_.resize(static_cast<std::size_t>(part.w) * part.h);
+      scaler_.Scale(source, part, scaled_.data(), part.w);
+      SDL_ConvertPixels(part.w, part.h, SDL_PIXELFORMAT_ARGB8888, scaled_.data(), part.w * 4,
+                        format, firstRow, surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+  drawn_ = now;
+  wholeWindow_ = false;
+  // Only the picture is sent, unless the borders were drawn too.
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
+  }
 }
 
 void DesktopHost::FeedSound(Machine& machine) {

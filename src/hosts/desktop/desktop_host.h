@@ -15,6 +15,7 @@
 #include "hosts/common/console.h"
 #include "hosts/common/real_time_host.h"
 #include "hosts/common/sound_renderer.h"
+#include "hosts/desktop/sharp_scale.h"
 
 // SDL's types, opaque here: only the host's own sources include SDL.
 struct SDL_Window;
@@ -39,11 +40,6 @@ constexpr Key kKeyRight = 79;
 constexpr Key kKeyLeft = 80;
 constexpr Key kKeyLeftCtrl = 224;
 constexpr Key kKeyLeftAlt = 226;
-
-// A rectangle of pixels: its top left corner and its size.
-struct Rect {
-  int x = 0, y = 0, w = 0, h = 0;
-};
 
 struct DesktopOptions {
   bool fullscreen = false;
@@ -110,6 +106,8 @@ class DesktopHost final : public hosts::RealTimeHost {
   platform::Nanos RefreshPeriod() const override { return refresh_; }
   void PumpEvents() override;
   void Present(const hosts::Monitor& monitor, bool changed) override;
+  void PresentWithRenderer(const hosts::Monitor& monitor, bool changed);
+  void PresentInWindowPixels(const hosts::Monitor& monitor, bool changed);
   void FeedSound(platform::Machine& machine) override;
   void BeforeRetrace(platform::Machine& machine, platform::Nanos time) override;
 
@@ -129,6 +127,8 @@ class DesktopHost final : public hosts::RealTimeHost {
   void CloseWindow();
   void CreateTextures();
   void ReadRefreshRate();
+  // The window lost its picture (exposed, resized): all of it is drawn again.
+  void RedrawWindow();
   void ToggleFullscreen();
   void Grab(bool on);
   void SaveScreenshot();
@@ -145,6 +145,18 @@ class DesktopHost final : public hosts::RealTimeHost {
   SDL_Texture* picture_ = nullptr;  // 320 x 200 streaming, nearest
   SDL_Texture* sharp_ = nullptr;    // whole-number upscale, then smoothed to the window
   int sharpW_ = 0, sharpH_ = 0;
+  // Without a renderer that draws on a graphics card, the picture is scaled
+  // on the processor straight into the window's own pixels.
+  bool drawsItself_ = false;
+  SharpScaler scaler_;
+  std::vector<std::uint32_t> scaled_;  // the picture for a window of another pixel format
+  struct Drawn {
+    const void* pixels = nullptr;
+    int w = 0, h = 0, pitch = 0;
+    Rect place;
+    bool operator==(const Drawn&) const = default;
+  } drawn_;                   // the window's pixels as last drawn
+  bool wholeWindow_ = false;  // borders and picture are to be drawn again
   bool fullscreen_ = false;
   bool grabbed_ = false;
   bool focusLost_ = false;  // only a window that had the focus and lost it is away
