@@ -97,24 +97,26 @@ bool Planner::Plan(const FlightStart& start) {
   required_.clear();
   expectedFrame_ = -1;
   feasible_ = false;
+  real_.fresh = true;
+  hopeful_.fresh = true;
   if (start.scrollPos >= completeAt_) {
     // Deciding frame passed: the game holds the stick at neutral now.
     feasible_ = true;
-    viable_.clear();
+    real_.viable.clear();
     return true;
   }
   for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
     SimulateShots();
-    BuildSafeSets(false, safe4_, safe3_);
-    if (Backward(safe4_, safe3_, viable_)) {
+    BuildSafeSets(false, real_);
+    if (Backward(real_)) {
       feasible_ = true;
       return true;
     }
     if (!ResolveFirstConflict()) break;
   }
   SimulateShots();
-  BuildSafeSets(false, safe4_, safe3_);
-  Backward(safe4_, safe3_, viable_);
+  BuildSafeSets(false, real_);
+  Backward(real_);
   return false;
 }
 
@@ -147,13 +149,16 @@ void Planner::SimulateShots() {
   }
 }
 
-void Planner::BuildSafeSets(bool optimistic, std::vector<Bits>& clear4,
-                            std::vector<Bits>& clear3) const {
+void Planner::BuildSafeSets(bool optimistic, Way& way) const {
   int last = completeAt_ + kFlyOutFrames;
   int frames = last - start_.scrollPos;
-  // Every frame is written below: no need to clear them first.
-  clear4.resize(static_cast<std::size_t>(frames));
-  clear3.resize(static_cast<std::size_t>(frames));
+  if (way.fresh) {
+    way.clear4.resize(static_cast<std::size_t>(frames));
+    way.clear3.resize(static_cast<std::size_t>(frames));
+    way.lowest = 0;
+    way.highest = frames - 1;
+    way.fresh = false;
+  }
   MapCells map = start_.map;
   if (optimistic) {
     for (std::uint8_t& c : map.cells)
@@ -179,10 +184,7 @@ void Planner::BuildSafeSets(bool optimistic, std::vector<Bits>& clear4,
       cachedSide = side;
       cachedApplied = applied;
     }
-    Bits& c4 = clear4[static_cast<std::size_t>(Index(s) - 1)];
-    Bits& c3 = clear3[static_cast<std::size_t>(Index(s) - 1)];
-    c4 = b4;
-    c3 = b3;
+    Bits c4 = b4, c3 = b3;
     while (fire != fires_.end() && fire->first < s) ++fire;
     if (fire != fires_.end() && fire->first == s) {
       // A shot leaves from the helicopter's column.
@@ -190,20 +192,38 @@ void Planner::BuildSafeSets(bool optimistic, std::vector<Bits>& clear4,
       c4 &= band;
       c3 &= band;
     }
+    const int k = Index(s) - 1;
+    Bits& old4 = way.clear4[static_cast<std::size_t>(k)];
+    Bits& old3 = way.clear3[static_cast<std::size_t>(k)];
+    if (c4 == old4 && c3 == old3) continue;
+    old4 = c4;
+    old3 = c3;
+    way.lowest = std::min(way.lowest, k);
+    way.highest = std::max(way.highest, k);
   }
 }
 
-bool Planner::Backward(const std::vector<Bits>& clear4, const std::vector<Bits>& clear3,
-                       std::vector<Bits>& viable) const {
+bool Planner::Backward(Way& way) const {
   int complete = Index(completeAt_);
-  // Every frame is written below: no need to clear them first.
-  viable.resize(static_cast<std::size_t>(complete + 1));
-  // The fly-out: thirty frames at a standstill with the level picture.
-  Bits end = ValidPositions();
-  for (int k = complete; k < complete + kFlyOutFrames; ++k) end &= clear4[k];
-  viable[complete] = end;
-  for (int k = complete - 1; k >= 0; --k) viable[k] = StepBack(viable[k + 1], clear4[k], clear3[k]);
-  return viable[0].test(Clamp(start_.xTenths));
+  way.viable.resize(static_cast<std::size_t>(complete + 1));
+  int top = way.highest;
+  if (top >= complete) {
+    // The fly-out: thirty frames at a standstill with the level picture.
+    Bits end = ValidPositions();
+    for (int k = complete; k < complete + kFlyOutFrames; ++k) end &= way.clear4[k];
+    way.viable[complete] = end;
+    top = complete - 1;
+  }
+  // After the last changed frame the way back is as it was; before the
+  // first, once it meets the old one again it stays on it.
+  for (int k = top; k >= 0; --k) {
+    const Bits b = StepBack(way.viable[k + 1], way.clear4[k], way.clear3[k]);
+    if (k <= way.lowest && b == way.viable[k]) break;
+    way.viable[k] = b;
+  }
+  way.lowest = static_cast<int>(way.clear4.size());
+  way.highest = -1;
+  return way.viable[0].test(Clamp(start_.xTenths));
 }
 
 bool Planner::ShotsDestroy(int cell, int before) const {
@@ -213,9 +233,8 @@ bool Planner::ShotsDestroy(int cell, int before) const {
 }
 
 bool Planner::ResolveFirstConflict() {
-  BuildSafeSets(true, hopeful4_, hopeful3_);
-  if (!Backward(hopeful4_, hopeful3_, hopefulViable_))
-    return false;  // not even with every target gone
+  BuildSafeSets(true, hopeful_);
+  if (!Backward(hopeful_)) return false;  // not even with every target gone
   Touch touch;
   if (!FirstTouch(touch)) return false;
   if (touch.frame < 0) return false;
@@ -252,8 +271,8 @@ bool Planner::FirstTouch(Touch& touch) const {
   int x = Clamp(start_.xTenths);
   int complete = Index(completeAt_);
   for (int k = 0; k < complete && touch.frame < 0; ++k) {
-    const Step step =
-        HopefulStep(x, hopefulViable_[k + 1], hopeful4_[k], hopeful3_[k], safe4_[k], safe3_[k]);
+    const Step step = HopefulStep(x, hopeful_.viable[k + 1], hopeful_.clear4[k], hopeful_.clear3[k],
+                                  real_.clear4[k], real_.clear3[k]);
     if (step.to < 0) return false;
     if (!step.real) touch = {k + 1, step.to, HalfWidth(step.d)};
     x = step.to;
@@ -261,7 +280,7 @@ bool Planner::FirstTouch(Touch& touch) const {
   if (touch.frame < 0) {
     // The fly-out: the helicopter stands still; its column must be cleared.
     for (int k = complete; k < complete + kFlyOutFrames; ++k) {
-      if (!safe4_[k].test(x)) {
+      if (!real_.clear4[k].test(x)) {
         touch = {k + 1, x, kLevelHalfWidth};
         break;
       }
@@ -335,18 +354,18 @@ bool Planner::HopefulWithShots(const std::vector<int>& frames, int column) const
     return std::find(frames.begin(), frames.end(), start_.scrollPos + 1 + k) != frames.end();
   };
   // After the last narrowed frame the way back is the hopeful one.
-  Bits next = hopefulViable_[std::min(highest + 1, complete)];
+  Bits next = hopeful_.viable[std::min(highest + 1, complete)];
   if (highest >= complete) {  // a shot during the fly-out
     next = ValidPositions();
     for (int k = complete; k < complete + kFlyOutFrames; ++k)
-      next &= narrowed(k) ? hopeful4_[k] & band : hopeful4_[k];
+      next &= narrowed(k) ? hopeful_.clear4[k] & band : hopeful_.clear4[k];
   }
   // Before the first, once it meets the hopeful one again it stays on it.
   for (int k = std::min(highest, complete - 1); k >= 0; --k) {
-    next = narrowed(k) ? StepBack(next, hopeful4_[k] & band, hopeful3_[k] & band)
-                       : StepBack(next, hopeful4_[k], hopeful3_[k]);
-    if (k <= lowest && next == hopefulViable_[k])
-      return hopefulViable_[0].test(Clamp(start_.xTenths));
+    next = narrowed(k) ? StepBack(next, hopeful_.clear4[k] & band, hopeful_.clear3[k] & band)
+                       : StepBack(next, hopeful_.clear4[k], hopeful_.clear3[k]);
+    if (k <= lowest && next == hopeful_.viable[k])
+      return hopeful_.viable[0].test(Clamp(start_.xTenths));
   }
   return next.test(Clamp(start_.xTenths));
 }
@@ -355,12 +374,12 @@ int Planner::ReachableUntil() const {
   Bits reach;
   reach.set(Clamp(start_.xTenths));
   int s = start_.scrollPos;
-  for (std::size_t k = 0; k < safe4_.size(); ++k) {
-    Bits next = (reach.Dilated(kLevelDelta) & safe4_[k]) | (Ring(reach) & safe3_[k]);
+  for (std::size_t k = 0; k < real_.clear4.size(); ++k) {
+    Bits next = (reach.Dilated(kLevelDelta) & real_.clear4[k]) | (Ring(reach) & real_.clear3[k]);
     if (reach.test(kMinTenths) || (reach & Range(kMinTenths, kMinTenths + kLevelDelta)).any())
-      next |= Range(kMinTenths, kMinTenths) & safe3_[k];
+      next |= Range(kMinTenths, kMinTenths) & real_.clear3[k];
     if ((reach & Range(kMaxTenths - kLevelDelta, kMaxTenths)).any())
-      next |= Range(kMaxTenths, kMaxTenths) & safe3_[k];
+      next |= Range(kMaxTenths, kMaxTenths) & real_.clear3[k];
     next &= ValidPositions();
     if (next.none()) return s;
     reach = next;
@@ -372,25 +391,25 @@ int Planner::ReachableUntil() const {
 FrameInput Planner::Choose(int scrollPos, int xTenths) const {
   FrameInput input;
   int k = Index(scrollPos);
-  int complete = static_cast<int>(viable_.size()) - 1;
+  int complete = static_cast<int>(real_.viable.size()) - 1;
   if (k < 0 || k >= complete) return input;  // fly-out, or nothing planned
   input.fire = fires_.count(scrollPos + 1) != 0;
   int x = Clamp(xTenths);
   int ahead = std::min(k + kLookAhead, complete);
   const int from = Clamp(x - kMaxDelta), to = Clamp(x + kMaxDelta);
-  const Clearances room(viable_[k + 1] & safe4_[k], from, to);
-  const Clearances roomAhead(viable_[ahead] & safe4_[ahead - 1], from, to);
+  const Clearances room(real_.viable[k + 1] & real_.clear4[k], from, to);
+  const Clearances roomAhead(real_.viable[ahead] & real_.clear4[ahead - 1], from, to);
   std::optional<Clearances> roomAtAll;  // without a viable way: any room at all
   int best = 0, bestScore = 0;
   bool found = false, bestViable = false;
   for (int d = -kMaxDelta; d <= kMaxDelta; ++d) {
     int y = Clamp(x + d);
-    const Bits& clear = HalfWidth(d) == kLevelHalfWidth ? safe4_[k] : safe3_[k];
+    const Bits& clear = HalfWidth(d) == kLevelHalfWidth ? real_.clear4[k] : real_.clear3[k];
     if (!clear.test(y)) continue;
-    bool viable = viable_[k + 1].test(y);
+    bool viable = real_.viable[k + 1].test(y);
     int score = std::min(room(y), roomAhead(y)) * 100 - std::abs(d);
     if (!viable) {  // best effort
-      if (!roomAtAll) roomAtAll.emplace(safe4_[k], from, to);
+      if (!roomAtAll) roomAtAll.emplace(real_.clear4[k], from, to);
       const Clearances& anyRoom = *roomAtAll;
       score = anyRoom(y) * 100 - std::abs(d);
     }

@@ -96,13 +96,23 @@ class Planner {
     int hits = 0;   // shots that break it
   };
 
+  // The clear positions of every frame and the way back through them, kept
+  // through the rounds of one plan: a round changes only some frames of it.
+  struct Way {
+    std::vector<Bits> clear4, clear3;  // by frame (index 0: start + 1)
+    std::vector<Bits> viable;          // by frame (index 0: start)
+    bool fresh = true;                 // holds nothing of this plan yet
+    int lowest = 0, highest = -1;      // the frames changed since the way back was found
+  };
+
   int Index(int s) const { return s - start_.scrollPos; }
   void SimulateShots();
   // The clear positions of every frame, with the map as the shots leave it,
-  // or (`optimistic`) with every target gone.
-  void BuildSafeSets(bool optimistic, std::vector<Bits>& clear4, std::vector<Bits>& clear3) const;
-  bool Backward(const std::vector<Bits>& clear4, const std::vector<Bits>& clear3,
-                std::vector<Bits>& viable) const;
+  // or (`optimistic`) with every target gone; notes the frames that change.
+  void BuildSafeSets(bool optimistic, Way& way) const;
+  // The positions of every frame from which the end can be reached, walked
+  // again only where the changed frames make a difference.
+  bool Backward(Way& way) const;
   // Backward on the hopeful sets as they are with the shots from `column` at
   // `frames` added: only the frames up to the last of them are walked again,
   // and only until the way back meets the hopeful one.
@@ -114,7 +124,7 @@ class Planner {
   // the most room, clear of the targets where one can be.
   Step HopefulStep(int x, const Bits& next, const Bits& hopeful4, const Bits& hopeful3,
                    const Bits& real4, const Bits& real3) const;
-  // Flies the hopeful way (hopefulViable_ on the sets without targets) up to
+  // Flies the hopeful way (hopeful_.viable on the sets without targets) up to
   // the first target touched, through the fly-out; false when it cannot be flown.
   bool FirstTouch(Touch& touch) const;
   // The target the helicopter touches at scroll position `s`.
@@ -128,10 +138,8 @@ class Planner {
   int completeAt_ = 0;        // the first scroll position past the level's length
   std::map<int, int> fires_;  // frame -> column fired from
   std::vector<Change> changes_;
-  std::vector<Bits> safe4_, safe3_;        // by frame (index 0: start + 1)
-  std::vector<Bits> viable_;               // by frame (index 0: start)
-  std::vector<Bits> hopeful4_, hopeful3_;  // the same with every target gone
-  std::vector<Bits> hopefulViable_;
+  Way real_;     // with the targets as the shots leave them
+  Way hopeful_;  // with every target gone
   bool feasible_ = false;
   std::set<int> required_;  // cells (index into MapCells::cells)
 
