@@ -496,14 +496,22 @@
   canvas.addEventListener('touchcancel', (e) => fingerUp(e, false), {passive: false});
 
   // A control held while the finger is on it (the stick's sides, the
-  // joystick's buttons): `press(down)` when it goes down and when it comes up.
+  // joystick's buttons): `press(down)` when it goes down and when it comes up,
+  // but held at least as long as a tap holds the mouse's button, so that the
+  // game sees even the shortest touch.
   function holdable(element, press) {
     let pointer = null;
+    let downAt = 0;
     const up = () => {
       if (pointer === null) return;
       pointer = null;
       element.classList.remove('held');
-      press(false);
+      const release = () => {
+        if (pointer === null) press(false);
+      };
+      const left = downAt + kTapHoldMs - performance.now();
+      if (left > 0) setTimeout(release, left);
+      else release();
     };
     element.addEventListener('pointerdown', (e) => {
       e.preventDefault();
@@ -511,6 +519,7 @@
       startSound();
       if (pointer !== null || finished) return;
       pointer = e.pointerId;
+      downAt = performance.now();
       if (element.setPointerCapture) element.setPointerCapture(e.pointerId);
       element.classList.add('held');
       press(true);

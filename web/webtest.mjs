@@ -907,7 +907,7 @@ await check('on a touch screen the joystick is chosen, calibrated and steered wi
   await waitForScreen('startup', 1, 20000, touchPage);
   await touchPage.waitForSelector('#screen:not([hidden])');
   assert.ok(await touchPage.locator('#stick').isHidden(), 'no stick before the joystick is chosen');
-  await hold('#choose-joystick', 200);
+  await touchPage.tap('#choose-joystick'); // a short tap is a press the game sees
   await touchPage.waitForSelector('#stick:not([hidden])');
   await touchPage.waitForSelector('#fire:not([hidden])');
   await controlsBesideThePicture('the joystick');
@@ -915,7 +915,7 @@ await check('on a touch screen the joystick is chosen, calibrated and steered wi
   // The calibration: full left, full right, then the button in the middle.
   await hold('#stick-left', 300);
   await hold('#stick-right', 300);
-  await hold('#fire-1', 200);
+  await touchPage.tap('#fire-1');
   await waitForScreen('title', 1, 20000, touchPage);
   await touchPage.waitForTimeout(2500);
   await hold('#fire-2', 200); // the title left
