@@ -99,6 +99,7 @@ bool Planner::Plan(const FlightStart& start) {
   feasible_ = false;
   real_.fresh = true;
   hopeful_.fresh = true;
+  touchPath_.clear();
   if (start.scrollPos >= completeAt_) {
     // Deciding frame passed: the game holds the stick at neutral now.
     feasible_ = true;
@@ -155,7 +156,7 @@ void Planner::BuildSafeSets(bool optimistic, Way& way) const {
   if (way.fresh) {
     way.clear4.resize(static_cast<std::size_t>(frames));
     way.clear3.resize(static_cast<std::size_t>(frames));
-    way.lowest = 0;
+    way.lowest = way.setsChangedFrom = way.viableChangedFrom = 0;
     way.highest = frames - 1;
     way.fresh = false;
   }
@@ -200,6 +201,7 @@ void Planner::BuildSafeSets(bool optimistic, Way& way) const {
     old3 = c3;
     way.lowest = std::min(way.lowest, k);
     way.highest = std::max(way.highest, k);
+    way.setsChangedFrom = std::min(way.setsChangedFrom, k);
   }
 }
 
@@ -211,15 +213,22 @@ bool Planner::Backward(Way& way) const {
     // The fly-out: thirty frames at a standstill with the level picture.
     Bits end = ValidPositions();
     for (int k = complete; k < complete + kFlyOutFrames; ++k) end &= way.clear4[k];
-    way.viable[complete] = end;
+    if (end != way.viable[complete]) {
+      way.viable[complete] = end;
+      way.viableChangedFrom = std::min(way.viableChangedFrom, complete - 1);
+    }
     top = complete - 1;
   }
   // After the last changed frame the way back is as it was; before the
   // first, once it meets the old one again it stays on it.
   for (int k = top; k >= 0; --k) {
     const Bits b = StepBack(way.viable[k + 1], way.clear4[k], way.clear3[k]);
-    if (k <= way.lowest && b == way.viable[k]) break;
+    if (b == way.viable[k]) {
+      if (k <= way.lowest) break;
+      continue;
+    }
     way.viable[k] = b;
+    way.viableChangedFrom = std::min(way.viableChangedFrom, std::max(k - 1, 0));
   }
   way.lowest = static_cast<int>(way.clear4.size());
   way.highest = -1;
@@ -266,11 +275,19 @@ Planner::Step Planner::HopefulStep(int x, const Bits& next, const Bits& hopeful4
   return best;
 }
 
-bool Planner::FirstTouch(Touch& touch) const {
+bool Planner::FirstTouch(Touch& touch) {
   // Fly the hopeful way, keeping clear of targets where it can, up to the first target touched.
-  int x = Clamp(start_.xTenths);
+  // Up to the first frame whose sets or hopeful way changed since the last
+  // flight, this one is the same: it goes on from there.
+  int k = std::min({real_.setsChangedFrom, hopeful_.setsChangedFrom, hopeful_.viableChangedFrom,
+                    static_cast<int>(touchPath_.size()) - 1});
+  k = std::max(k, 0);
+  int x = touchPath_.empty() ? Clamp(start_.xTenths) : touchPath_[static_cast<std::size_t>(k)];
+  touchPath_.resize(static_cast<std::size_t>(k));
+  for (Way* way : {&real_, &hopeful_}) way->setsChangedFrom = way->viableChangedFrom = kUnchanged;
   int complete = Index(completeAt_);
-  for (int k = 0; k < complete && touch.frame < 0; ++k) {
+  for (; k < complete && touch.frame < 0; ++k) {
+    touchPath_.push_back(x);
     const Step step = HopefulStep(x, hopeful_.viable[k + 1], hopeful_.clear4[k], hopeful_.clear3[k],
                                   real_.clear4[k], real_.clear3[k]);
     if (step.to < 0) return false;
@@ -279,9 +296,9 @@ bool Planner::FirstTouch(Touch& touch) const {
   }
   if (touch.frame < 0) {
     // The fly-out: the helicopter stands still; its column must be cleared.
-    for (int k = complete; k < complete + kFlyOutFrames; ++k) {
-      if (!real_.clear4[k].test(x)) {
-        touch = {k + 1, x, kLevelHalfWidth};
+    for (int f = complete; f < complete + kFlyOutFrames; ++f) {
+      if (!real_.clear4[f].test(x)) {
+        touch = {f + 1, x, kLevelHalfWidth};
         break;
       }
     }

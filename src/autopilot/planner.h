@@ -103,7 +103,10 @@ class Planner {
     std::vector<Bits> viable;          // by frame (index 0: start)
     bool fresh = true;                 // holds nothing of this plan yet
     int lowest = 0, highest = -1;      // the frames changed since the way back was found
+    // The first step of the hopeful flight whose sets or way back changed since it was flown.
+    int setsChangedFrom = 0, viableChangedFrom = 0;
   };
+  static constexpr int kUnchanged = 1 << 30;
 
   int Index(int s) const { return s - start_.scrollPos; }
   void SimulateShots();
@@ -126,7 +129,7 @@ class Planner {
                    const Bits& real4, const Bits& real3) const;
   // Flies the hopeful way (hopeful_.viable on the sets without targets) up to
   // the first target touched, through the fly-out; false when it cannot be flown.
-  bool FirstTouch(Touch& touch) const;
+  bool FirstTouch(Touch& touch);
   // The target the helicopter touches at scroll position `s`.
   Target TouchedTarget(const Touch& touch, int s) const;
   // Fires at the target from under it, as late as the shots still arrive
@@ -138,8 +141,9 @@ class Planner {
   int completeAt_ = 0;        // the first scroll position past the level's length
   std::map<int, int> fires_;  // frame -> column fired from
   std::vector<Change> changes_;
-  Way real_;     // with the targets as the shots leave them
-  Way hopeful_;  // with every target gone
+  Way real_;                    // with the targets as the shots leave them
+  Way hopeful_;                 // with every target gone
+  std::vector<int> touchPath_;  // the hopeful flight: the position before each frame's step
   bool feasible_ = false;
   std::set<int> required_;  // cells (index into MapCells::cells)
 
