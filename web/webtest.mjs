@@ -871,6 +871,7 @@ await check('on a touch screen a game is played with the fingers and its name ty
   await waitForScreen('highscore', 1, 20000, touchPage);
   await touchPage.tap('#name');
   await controlsBesideThePicture('the name');
+  await touchPage.waitForTimeout(500); // the table is drawn before the name is taken
   await touchPage.keyboard.type(touchName, {delay: 150});
   await touchPage.keyboard.press('Enter');
   await waitForScreen('menu', 1, 20000, touchPage);
