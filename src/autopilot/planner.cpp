@@ -133,9 +133,10 @@ void Planner::SimulateShots() {
   }
   int last = completeAt_ + kFlyOutFrames;
   std::vector<int> changed;
+  auto fire = fires_.begin();
   for (int s = start_.scrollPos + 1; s <= last; ++s) {
-    auto fire = fires_.find(s);
-    if (fire != fires_.end()) {
+    while (fire != fires_.end() && fire->first < s) ++fire;
+    if (fire != fires_.end() && fire->first == s) {
       for (int k = 0; k < kShotSlots; ++k) {
         if (y[k] > kShotStart) {
           y[k] = kShotStart;
@@ -143,6 +144,11 @@ void Planner::SimulateShots() {
           break;
         }
       }
+    } else if (std::all_of(y.begin(), y.end(), [](int h) { return h >= kShotFree; })) {
+      // No shot in flight: nothing changes until the next one is fired.
+      if (fire == fires_.end()) break;
+      s = fire->first - 1;
+      continue;
     }
     changed.clear();
     StepShots(x, y, s, map, &changed, nullptr);
