@@ -156,7 +156,27 @@ void Planner::SimulateShots() {
   }
 }
 
-void Planner::BuildSafeSets(bool optimistic, Way& way) const {
+const Planner::RowPairSets& Planner::ClearSets(const MapCells& map, int s) {
+  const int nose = NoseRow(s), side = SideRow(s);
+  std::array<std::uint8_t, 2 * kMapColumns> cells{};
+  for (int column = 1; column <= kMapColumns; ++column) {
+    cells[static_cast<std::size_t>(column - 1)] = map.At(nose, column);
+    cells[static_cast<std::size_t>(kMapColumns + column - 1)] = map.At(side, column);
+  }
+  // The side row is the nose row or the one below it.
+  const auto slot = static_cast<std::size_t>(2 * nose + (nose - side));
+  if (slot >= rowSets_.size()) rowSets_.resize(slot + 1);
+  RowPairSets& sets = rowSets_[slot];
+  if (!sets.known || sets.cells != cells) {
+    sets.cells = cells;
+    sets.clear4 = ClearPositions(map, s, kLevelHalfWidth);
+    sets.clear3 = ClearPositions(map, s, kTiltedHalfWidth);
+    sets.known = true;
+  }
+  return sets;
+}
+
+void Planner::BuildSafeSets(bool optimistic, Way& way) {
   int last = completeAt_ + kFlyOutFrames;
   int frames = last - start_.scrollPos;
   if (way.fresh) {
@@ -185,8 +205,9 @@ void Planner::BuildSafeSets(bool optimistic, Way& way) const {
     if (optimistic) cachedApplied = applied;  // without targets no shot changes the map
     int nose = NoseRow(s), side = SideRow(s);
     if (nose != cachedNose || side != cachedSide || applied != cachedApplied) {
-      b4 = ClearPositions(map, s, kLevelHalfWidth);
-      b3 = ClearPositions(map, s, kTiltedHalfWidth);
+      const RowPairSets& sets = ClearSets(map, s);
+      b4 = sets.clear4;
+      b3 = sets.clear3;
       cachedNose = nose;
       cachedSide = side;
       cachedApplied = applied;

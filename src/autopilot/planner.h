@@ -112,7 +112,15 @@ class Planner {
   void SimulateShots();
   // The clear positions of every frame, with the map as the shots leave it,
   // or (`optimistic`) with every target gone; notes the frames that change.
-  void BuildSafeSets(bool optimistic, Way& way) const;
+  void BuildSafeSets(bool optimistic, Way& way);
+  // The clear positions at scroll position `s`: they depend only on the
+  // nose and side rows, and are kept for the cells those rows held.
+  struct RowPairSets {
+    bool known = false;
+    std::array<std::uint8_t, 2 * kMapColumns> cells{};  // the nose row's, then the side row's
+    Bits clear4, clear3;
+  };
+  const RowPairSets& ClearSets(const MapCells& map, int s);
   // The positions of every frame from which the end can be reached, walked
   // again only where the changed frames make a difference.
   bool Backward(Way& way) const;
@@ -141,9 +149,10 @@ class Planner {
   int completeAt_ = 0;        // the first scroll position past the level's length
   std::map<int, int> fires_;  // frame -> column fired from
   std::vector<Change> changes_;
-  Way real_;                    // with the targets as the shots leave them
-  Way hopeful_;                 // with every target gone
-  std::vector<int> touchPath_;  // the hopeful flight: the position before each frame's step
+  Way real_;                          // with the targets as the shots leave them
+  Way hopeful_;                       // with every target gone
+  std::vector<RowPairSets> rowSets_;  // by nose row, and side row one below or not
+  std::vector<int> touchPath_;        // the hopeful flight: the position before each frame's step
   bool feasible_ = false;
   std::set<int> required_;  // cells (index into MapCells::cells)
 
