@@ -40,15 +40,18 @@ void BM_PlanLevelFromItsStart(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  autopilot::Planner planner;
+  int shots = 0;
   for (auto _ : state) {
+    // A planner of its own each time: nothing kept from an earlier plan.
+    autopilot::Planner planner;
     if (!planner.Plan(*start)) {
       state.SkipWithError("no way through the level");
       return;
     }
-    benchmark::DoNotOptimize(planner.plannedShots());
+    shots = planner.plannedShots();
+    benchmark::DoNotOptimize(shots);
   }
-  state.counters["shots"] = planner.plannedShots();
+  state.counters["shots"] = shots;
 }
 BENCHMARK(BM_PlanLevelFromItsStart)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 
