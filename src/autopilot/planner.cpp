@@ -30,7 +30,7 @@ const Bits& ValidPositions() {
 // the field between its limits): the steps that show the tilted picture.
 Bits Ring(const Bits& b) {
   const Bits near = b.SpreadUp(kRingReach);  // 0..19 above
-  return (near << (kLevelDelta + 1)) | (near >> (kMaxDelta));
+  return (near << (kLevelDelta + 1)) | (near >> kMaxDelta);
 }
 
 // One frame back: the positions from which some step reaches `next` (a
@@ -45,7 +45,7 @@ Bits StepBack(const Bits& next, const Bits& clear4, const Bits& clear3) {
   return b &= ValidPositions();
 }
 
-// The pixels x at which one probe, reaching `reach` pixels from x, meets the cell of `column`.
+// Takes away the positions of the pixels x whose probe at x + `reach` meets the cell of `column`.
 void ClearBlocked(Bits& b, int column, int reach) {
   const int left = kCellSize * (column - 1) - reach, right = kCellSize * column - 1 - reach;
   b.ClearRange(10 * left, 10 * right + 9);

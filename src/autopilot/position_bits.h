@@ -31,7 +31,6 @@ class PositionBits {
   }
 
   bool test(int t) const { return (words_[Slot(t / kWordBits)] >> (t % kWordBits) & 1) != 0; }
-  bool operator[](int t) const { return test(t); }
   void set(int t) { words_[Slot(t / kWordBits)] |= Word{1} << (t % kWordBits); }
 
   void SetRange(int from, int to) { ApplyRange(from, to, true); }
@@ -44,18 +43,6 @@ class PositionBits {
   }
   bool none() const { return !any(); }
 
-  // The lowest and highest position set; -1 when none is.
-  int FindFirst() const {
-    for (int i = 0; i < kWords; ++i)
-      if (words_[Slot(i)] != 0) return i * kWordBits + std::countr_zero(words_[Slot(i)]);
-    return -1;
-  }
-  int FindLast() const {
-    for (int i = kWords - 1; i >= 0; --i)
-      if (words_[Slot(i)] != 0)
-        return i * kWordBits + kWordBits - 1 - std::countl_zero(words_[Slot(i)]);
-    return -1;
-  }
   // The highest position below `t` that is not set; -1 when all of 0..t-1 are.
   int LastClearBelow(int t) const {
     int i = t / kWordBits;
@@ -86,11 +73,6 @@ class PositionBits {
   }
   PositionBits& operator&=(const PositionBits& o) {
     for (int i = 0; i < kWords; ++i) words_[Slot(i)] &= o.words_[Slot(i)];
-    return *this;
-  }
-  // Takes away the positions of `o`.
-  PositionBits& AndNot(const PositionBits& o) {
-    for (int i = 0; i < kWords; ++i) words_[Slot(i)] &= ~o.words_[Slot(i)];
     return *this;
   }
   friend PositionBits operator|(PositionBits a, const PositionBits& b) { return a |= b; }
@@ -139,7 +121,7 @@ class PositionBits {
   // pass reads its neighbours without a test at the ends.
   static constexpr int Slot(int i) { return i + 1; }
 
-  // Words that every pass writes before it reads them.
+  // A set the pass that makes it writes all through: only the ends are cleared.
   enum Blank { kBlank };
   explicit PositionBits(Blank) {
     words_.front() = 0;

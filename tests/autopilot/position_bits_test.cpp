@@ -102,11 +102,6 @@ TEST(PositionBitsTest, PassesKeepTheirPositionsAcrossWordsAndAtTheEnds) {
          return b;
        },
        {{0, 2}, {6, 59}, {201, 3189}}},
-      {"and-not",
-       [] {
-         return PositionBits::Range(0, 99).AndNot(Of({0, 64, 99}));
-       },
-       {{1, 63}, {65, 98}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -114,27 +109,26 @@ TEST(PositionBitsTest, PassesKeepTheirPositionsAcrossWordsAndAtTheEnds) {
   }
 }
 
-TEST(PositionBitsTest, ScansFindTheFirstAndLastSetAndTheNextClearPosition) {
+TEST(PositionBitsTest, ScansFindTheNextClearPositionBelowAndAbove) {
   struct Case {
     const char* what;
     Ranges set;
     int at;
-    int first, last, clearBelow, clearAbove;
+    int clearBelow, clearAbove;
   };
   const Case cases[] = {
-      {"nothing set", {}, 100, -1, -1, 99, 101},
-      {"everything set", {{0, kSize - 1}}, 1000, 0, kSize - 1, -1, kSize},
-      {"a run over words", {{60, 700}}, 300, 60, 700, 59, 701},
-      {"a run ending at a word's last bit", {{64, 127}}, 64, 64, 127, 63, 128},
-      {"at the bottom", {{0, 10}}, 0, 0, 10, -1, 11},
-      {"at the top", {{3100, kSize - 1}}, kSize - 1, 3100, kSize - 1, 3099, kSize},
-      {"one bit in the top word", {{3199, 3199}}, 3198, 3199, 3199, 3197, kSize},
+      {"nothing set", {}, 100, 99, 101},
+      {"everything set", {{0, kSize - 1}}, 1000, -1, kSize},
+      {"a run over words", {{60, 700}}, 300, 59, 701},
+      {"a run over a whole word", {{64, 127}}, 64, 63, 128},
+      {"at a word's first bit", {{0, 200}}, 128, -1, 201},
+      {"at the bottom", {{0, 10}}, 0, -1, 11},
+      {"at the top", {{3100, kSize - 1}}, kSize - 1, 3099, kSize},
+      {"one bit in the top word", {{3199, 3199}}, 3198, 3197, kSize},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const PositionBits b = Expected(c.set);
-    EXPECT_EQ(b.FindFirst(), c.first);
-    EXPECT_EQ(b.FindLast(), c.last);
     EXPECT_EQ(b.LastClearBelow(c.at), c.clearBelow);
     EXPECT_EQ(b.FirstClearAbove(c.at), c.clearAbove);
     EXPECT_EQ(b.any(), !c.set.empty());
