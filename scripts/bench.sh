@@ -117,8 +117,9 @@ for entry in "${builds[@]}"; do
   commands+=(-n "$name replay --script"
     "$pin $dir/rotorflug --headless --script $work/game.script --data-dir $work/data")
 done
-hyperfine --style basic --runs "$runs" --prepare "$prepare" --export-csv "$work/headless.csv" \
-  "${commands[@]}" >/dev/null
+# One run first, not timed, so that no build's first run pays for cold file caches.
+hyperfine --style basic --warmup 1 --runs "$runs" --prepare "$prepare" --export-csv "$work/headless.csv" \
+  "${commands[@]}" >/dev/null 2>"$work/hyperfine.log" || { cat "$work/hyperfine.log" >&2; exit 1; }
 awk -F, -v v="$virtual" 'NR > 1 {
   printf "%-30s median %6.3f s  min %6.3f s  (+- %.3f)  %7.0f virtual s per s (median)\n",
          $1, $4, $7, $3, v / $4 }' "$work/headless.csv"
