@@ -32,6 +32,13 @@ __attribute__((constructor)) void Loaded() {
   Note("loaded");
 }
 
+// A frame reaches the window through the renderer or, when the program draws
+// the picture itself (no graphics card), through the window's surface.
+void NotePresent() {
+  static int presents = 0;
+  if (presents < 2) Note(++presents == 1 ? "present-black" : "present-picture");
+}
+
 }  // namespace
 
 extern "C" {
@@ -39,9 +46,20 @@ extern "C" {
 // The renderer and window are opaque here; only the calls are passed on.
 void SDL_RenderPresent(void* renderer) {
   static auto next = Next<void (*)(void*)>("SDL_RenderPresent");
-  static int presents = 0;
-  if (presents < 2) Note(++presents == 1 ? "present-black" : "present-picture");
+  NotePresent();
   next(renderer);
+}
+
+int SDL_UpdateWindowSurface(void* window) {
+  static auto next = Next<int (*)(void*)>("SDL_UpdateWindowSurface");
+  NotePresent();
+  return next(window);
+}
+
+int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
+  static auto next = Next<int (*)(void*, const void*, int)>("SDL_UpdateWindowSurfaceRects");
+  NotePresent();
+  return next(window, rects, count);
 }
 
 void* SDL_CreateWindow(const char* title, int x, int y, int w, int h, unsigned flags) {
