@@ -302,18 +302,20 @@ void Machine::WriteVideoPlanes(std::uint16_t offset, const std::uint8_t* planes,
                                std::uint16_t stride) {
   const Nanos rectCost = static_cast<Nanos>(width * rows) * kVideoByteCost;
   const Nanos planeCost = kPortAccessCost + rectCost;
+  // The word to the Sequencer that enables plane p alone.
+  auto mapMask = [](unsigned p) {
+    return static_cast<std::uint16_t>((1u << p) << 8 | Vga::kSeqMapMask);
+  };
   if (4 * planeCost >= deadline_ - now_) {  // a deadline falls inside: each write as it comes
     for (unsigned p = 0; p < 4; ++p) {
-      Out16(0x3C4, static_cast<std::uint16_t>((1u << p) << 8 | Vga::kSeqMapMask));
+      Out16(0x3C4, mapMask(p));
       WriteVideoRect(offset, planes + p * planeBytes, width, rows, stride);
     }
     return;
   }
   if (recordPorts_) {  // each Map Mask at the time its Out16 comes
     for (unsigned p = 0; p < 4; ++p)
-      portLog_.push_back({now_ + p * planeCost, 0x3C4,
-                          static_cast<std::uint16_t>((1u << p) << 8 | Vga::kSeqMapMask), true,
-                          true});
+      portLog_.push_back({now_ + p * planeCost, 0x3C4, mapMask(p), true, true});
   }
   NoteActivity();
   vga_.WritePlanesRect(offset, planes, planeBytes, width, rows, stride);
