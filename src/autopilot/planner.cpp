@@ -21,6 +21,11 @@ Bits Range(int from, int to) {
   return Bits::Range(from, to);
 }
 
+// The positions over map column `column`, from which a shot leaves.
+Bits ShotBand(int column) {
+  return Range(kTenthsPerCell * (column - 1), kTenthsPerCell * column - 1);
+}
+
 const Bits& ValidPositions() {
   static const Bits valid = Range(kMinTenths, kMaxTenths);
   return valid;
@@ -216,7 +221,7 @@ void Planner::BuildSafeSets(bool optimistic, Way& way) {
     while (fire != fires_.end() && fire->first < s) ++fire;
     if (fire != fires_.end() && fire->first == s) {
       // A shot leaves from the helicopter's column.
-      Bits band = Range(kTenthsPerCell * (fire->second - 1), kTenthsPerCell * fire->second - 1);
+      const Bits band = ShotBand(fire->second);
       c4 &= band;
       c3 &= band;
     }
@@ -387,7 +392,7 @@ bool Planner::FireAt(const Target& target, int s) {
 }
 
 bool Planner::HopefulWithShots(const std::vector<int>& frames, int column) const {
-  const Bits band = Range(kTenthsPerCell * (column - 1), kTenthsPerCell * column - 1);
+  const Bits band = ShotBand(column);
   const int complete = Index(completeAt_);
   int lowest = complete, highest = -1;  // the clear sets the shots narrow
   for (int f : frames) {
