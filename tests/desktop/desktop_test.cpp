@@ -2,6 +2,7 @@
 // virtual X display of the test's own, watched and driven through X.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -220,6 +221,61 @@ TEST_F(DesktopTest, WindowShowsTheHeadlessPictureAndClosingItEndsTheProgram) {
       << ReadText(game->errPath()) << (ended ? "" : "it still runs:\n" + game->Backtrace());
   // The window appeared once, as it stayed: none came and went before it.
   EXPECT_EQ(x_.WindowsMapped(), 1);
+}
+
+// The X server may answer a request about a window that is already gone long
+// after it was made, even while SDL closes its connections. Such an answer
+// never turns the program's end into Xlib's "X Error" and exit code 1: here
+// the window is destroyed behind the program's back before it ends, so every
+// request of its shutdown about the window fails.
+TEST_F(DesktopTest, AWindowGoneBeforeTheEndLeavesTheExitCodeAlone) {
+  WriteText(Path("title.txt"), kToTitle);
+  auto game = Run({"--script", Path("title.txt")}, "desktop");
+  std::optional<Window> w = AwaitWindow(*game, 30s);
+  ASSERT_TRUE(w) << ReadText(game->errPath());
+  std::this_thread::sleep_for(500ms);
+  x_.Destroy(*w);
+  std::this_thread::sleep_for(200ms);
+  kill(game->pid(), SIGTERM);
+  EXPECT_EQ(game->Wait(20s), std::optional<int>(128 + SIGTERM)) << ReadText(game->errPath());
+  EXPECT_EQ(ReadText(game->errPath()).find("X Error"), std::string::npos)
+      << ReadText(game->errPath());
+}
+
+// Closing the window ends the program with 0 also when it is done quickly,
+// again and again, while another process keeps the game's processor busy: the
+// X server then answers late, and SDL's own messages cross the window's end.
+TEST_F(DesktopTest, QuickClosesUnderLoadEndWithZero) {
+  WriteText(Path("title.txt"), kToTitle);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(0, &one);
+  const pid_t busy = fork();
+  if (busy == 0) {
+    sched_setaffinity(0, sizeof one, &one);
+    alarm(120);  // never outlives a test that ended early
+    for (;;) {
+    }
+  }
+  ASSERT_GT(busy, 0);
+  struct Reap {
+    pid_t pid;
+    ~Reap() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } reap{busy};
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    auto game = Run({"--script", Path("title.txt")}, "desktop");
+    sched_setaffinity(game->pid(), sizeof one, &one);
+    std::optional<Window> w = AwaitWindow(*game, 30s);
+    ASSERT_TRUE(w) << ReadText(game->errPath());
+    // Closed at once, or after the title has started fading in.
+    if (round % 2 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(100 * round));
+    x_.Close(*w);
+    ASSERT_EQ(game->Wait(20s), std::optional<int>(0)) << ReadText(game->errPath());
+  }
 }
 
 // At any other size the window shows the picture scaled sharply (whole

@@ -42,6 +42,7 @@ struct Xlib {
   int (*Pending)(Display*) = nullptr;
   int (*NextEvent)(Display*, XEvent*) = nullptr;
   int (*SetInputFocus)(Display*, Window, int, Time) = nullptr;
+  int (*DestroyWindow)(Display*, Window) = nullptr;
   KeyCode (*KeysymToKeycode)(Display*, KeySym) = nullptr;
   int (*FakeKeyEvent)(Display*, unsigned, Bool, unsigned long) = nullptr;  // XTest
   using ErrorHandler = int (*)(Display*, XErrorEvent*);
@@ -60,7 +61,8 @@ struct Xlib {
               get(InternAtom, "XInternAtom") && get(SendEvent, "XSendEvent") &&
               get(Sync, "XSync") && get(SelectInput, "XSelectInput") && get(Pending, "XPending") &&
               get(NextEvent, "XNextEvent") && get(SetInputFocus, "XSetInputFocus") &&
-              get(KeysymToKeycode, "XKeysymToKeycode") && get(SetErrorHandler, "XSetErrorHandler");
+              get(DestroyWindow, "XDestroyWindow") && get(KeysymToKeycode, "XKeysymToKeycode") &&
+              get(SetErrorHandler, "XSetErrorHandler");
     xtest = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     if (xtest) {
       FakeKeyEvent = reinterpret_cast<decltype(FakeKeyEvent)>(dlsym(xtest, "XTestFakeKeyEvent"));
@@ -200,6 +202,14 @@ class VirtualDisplay {
     e.xclient.data.l[0] = static_cast<long>(x_.InternAtom(display_, "WM_DELETE_WINDOW", False));
     e.xclient.data.l[1] = CurrentTime;
     x_.SendEvent(display_, w, False, NoEventMask, &e);
+    x_.Sync(display_, False);
+  }
+
+  // The window taken away under the program's feet, as a crashed window
+  // manager or a killed compositor can leave it: every later request of the
+  // program about it is an error.
+  void Destroy(Window w) {
+    x_.DestroyWindow(display_, w);
     x_.Sync(display_, False);
   }
 

@@ -207,6 +207,7 @@ bool DesktopHost::Start(std::string& error) {
   // A full-screen game that hides itself when another window takes the focus
   // loses the player's place; it stays.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  LetErrorsOfVanishedWindowsPass();
   if (InitVideoQuietly() != 0) {
     error = std::string("no display available (") + SDL_GetError() +
             "); use --headless to run without a window";
@@ -221,7 +222,6 @@ bool DesktopHost::Start(std::string& error) {
     SDL_Quit();
     return false;
   }
-  if (name == "x11") LetErrorsOfVanishedWindowsPass();
   // Without controller support the arrow keys are the stick.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (!options_.mute) {

@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 namespace desktop {
 
 namespace {
@@ -20,15 +22,16 @@ int LetVanishedPass(Display* display, XErrorEvent* error) {
 }  // namespace
 
 void LetErrorsOfVanishedWindowsPass() {
-  // Only the Xlib that SDL has loaded already: the program itself does not link it.
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return;
+  // The same Xlib that SDL loads by its name later. It stays loaded: the
+  // handler lives in it for as long as the program runs.
+  static void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
   if (!xlib) return;
   auto set = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetErrorHandler"));
-  if (set) {
-    ErrorHandler before = set(LetVanishedPass);
-    if (before != LetVanishedPass) previousHandler = before;
-  }
-  dlclose(xlib);
+  if (!set) return;
+  ErrorHandler before = set(LetVanishedPass);
+  if (before != LetVanishedPass) previousHandler = before;
 }
 
 }  // namespace desktop

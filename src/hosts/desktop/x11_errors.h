@@ -1,13 +1,17 @@
-// Xlib ends the program on any X error unless someone handles it. SDL sends
-// some requests from other threads and connections (its wake-up messages
-// among them), which can race with the window's destruction; an error about
-// a window or drawable that is already gone is let pass.
+// Xlib ends the program on any X error unless someone handles it. The X
+// server answers late: an error about a window that is already gone (SDL's
+// wake-up messages from other threads and connections race with the window's
+// destruction) can arrive while SDL closes its connections, after it has put
+// back the handler it found at its start. So ours is installed before SDL
+// starts, and SDL puts back ours.
 #pragma once
 
 namespace desktop {
 
-// Installs the handler when the program uses Xlib (SDL's X11 driver); does
-// nothing otherwise. Other errors go to the handler that was there before.
+// Loads Xlib when there is an X display to talk to, and makes errors about a
+// window or drawable that no longer exists pass; every other error still goes
+// to Xlib's own handler. Call before SDL's video starts; does nothing without
+// a display or Xlib.
 void LetErrorsOfVanishedWindowsPass();
 
 }  // namespace desktop
