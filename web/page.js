@@ -249,12 +249,13 @@
     return null;
   }
 
-  // The arrow keys and Ctrl/Alt (the left ones) may stand for the joystick,
-  // as in the desktop host: {kind, a} of the stick or button. The host decides
-  // (with a gamepad the arrows are keys).
+  // Left, Right, Left Ctrl and Up may stand for the joystick, as in the
+  // desktop host: {kind, a} of the stick or button. The host decides (with a
+  // gamepad the arrows are keys). Never Alt: Alt+Tab and the browser's Alt
+  // shortcuts press nothing in the game.
   function joystickKey(e) {
     if (e.code === 'ControlLeft') return {kind: 4, a: 1};
-    if (e.code === 'AltLeft') return {kind: 4, a: 2};
+    if (e.code === 'ArrowUp') return {kind: 4, a: 2};
     if (e.code === 'ArrowLeft') return {kind: 3, a: -1};
     if (e.code === 'ArrowRight') return {kind: 3, a: 1};
     return null;

@@ -221,7 +221,7 @@ HostSettings ParseSettings(const std::string& text, const std::string& path,
       {{"joystick-keys", "left"}, {key(s.stickLeft), "a key name such as Left or Keypad 4"}},
       {{"joystick-keys", "right"}, {key(s.stickRight), "a key name such as Right or Keypad 6"}},
       {{"joystick-keys", "button-1"}, {key(s.button1), "a key name such as Left Ctrl or Space"}},
-      {{"joystick-keys", "button-2"}, {key(s.button2), "a key name such as Left Alt or Return"}},
+      {{"joystick-keys", "button-2"}, {key(s.button2), "a key name such as Up or Return"}},
   };
 
   std::vector<int> unread = ParseIni(text, [&](const std::string& section, const std::string& name,

@@ -32,7 +32,7 @@ constexpr int kHeight = platform::kScreenHeight;
 
 // The header stands in for SDL's types with its own.
 static_assert(kKeyLeft == SDL_SCANCODE_LEFT && kKeyRight == SDL_SCANCODE_RIGHT &&
-              kKeyLeftCtrl == SDL_SCANCODE_LCTRL && kKeyLeftAlt == SDL_SCANCODE_LALT);
+              kKeyLeftCtrl == SDL_SCANCODE_LCTRL && kKeyUp == SDL_SCANCODE_UP);
 static_assert(std::is_same_v<SDL_AudioDeviceID, std::uint32_t> &&
               std::is_same_v<SDL_JoystickID, std::int32_t>);
 

@@ -39,7 +39,7 @@ using Key = int;
 constexpr Key kKeyRight = 79;
 constexpr Key kKeyLeft = 80;
 constexpr Key kKeyLeftCtrl = 224;
-constexpr Key kKeyLeftAlt = 226;
+constexpr Key kKeyUp = 82;
 
 struct DesktopOptions {
   bool fullscreen = false;
@@ -54,7 +54,9 @@ struct DesktopOptions {
   Key stickLeft = kKeyLeft;
   Key stickRight = kKeyRight;
   Key button1 = kKeyLeftCtrl;
-  Key button2 = kKeyLeftAlt;
+  // Not Left Alt: Alt+Enter, Alt+Tab and Alt+F4 are the desktop's and press
+  // nothing in the game.
+  Key button2 = kKeyUp;
   std::string screenshotDir;  // F12 saves the picture here (made when missing)
 };
 

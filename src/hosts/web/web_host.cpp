@@ -136,7 +136,10 @@ void WebHost::PumpEvents() {
         }
         break;
       case PageEvent::kButtonKey:
-        input().StickButtonKey(ints[0], down, at);
+        // Button 2's key is the up arrow: with a gamepad it is a key again.
+        if (!input().StickButtonKey(ints[0], down, at) && down && ints[0] == 2) {
+          input().Key("Up", at);
+        }
         break;
       case PageEvent::kMouseMove:
         input().MouseMotion(reals[0], reals[1], ints[0], at);
