@@ -12,7 +12,9 @@ std::int32_t GamePort::PassesFor(double x) {
 }
 
 void GamePort::Trigger() {
-  if (connected_) passesLeft_ = PassesFor(axis_);
+  if (!connected_) return;
+  passesLeft_ = PassesFor(axis_);
+  axisSeen_ = true;
 }
 
 std::uint8_t GamePort::Read() {
@@ -23,6 +25,7 @@ std::uint8_t GamePort::Read() {
     v |= 0x01;
     --passesLeft_;
   }
+  buttonSeen_[0] = buttonSeen_[1] = true;
   if (!buttons_[0]) v |= 0x10;
   if (!buttons_[1]) v |= 0x20;
   return v;
@@ -32,10 +35,13 @@ void GamePort::SetAxis(double x) {
   if (!(x >= -1.0)) x = -1.0;
   if (x > 1.0) x = 1.0;
   axis_ = x;
+  axisSeen_ = false;
 }
 
 void GamePort::SetButton(int button, bool down) {
-  if (button == 1 || button == 2) buttons_[button - 1] = down;
+  if (button != 1 && button != 2) return;
+  buttons_[button - 1] = down;
+  buttonSeen_[button - 1] = false;
 }
 
 }  // namespace platform

@@ -24,12 +24,19 @@ class GamePort {
   void SetAxis(double x);                 // -1 full left ... 1 full right
   void SetButton(int button, bool down);  // button 1 or 2
   double axis() const { return axis_; }
+  // Whether the program has looked since the last change: a one-shot started
+  // with the stick where it is now, a read with the button as it is now. A
+  // host holds the player's next change until then, so that no press is lost.
+  bool AxisSeen() const { return axisSeen_; }
+  bool ButtonSeen(int button) const { return button == 1 ? buttonSeen_[0] : buttonSeen_[1]; }
   static std::int32_t PassesFor(double x);
 
  private:
   bool connected_;
   double axis_ = 0.0;
   bool buttons_[2] = {false, false};
+  bool axisSeen_ = true;
+  bool buttonSeen_[2] = {true, true};
   std::int32_t passesLeft_ = 0;
 };
 

@@ -157,10 +157,13 @@ class Machine {
   Vga& vga() { return vga_; }
   const Vga& vga() const { return vga_; }
   BiosData& bios() { return bios_; }
+  const BiosData& bios() const { return bios_; }
   Speaker& speaker() { return speaker_; }
   const Speaker& speaker() const { return speaker_; }
   MouseDriver& mouse() { return mouse_; }
+  const MouseDriver& mouse() const { return mouse_; }
   GamePort& gamePort() { return gamePort_; }
+  const GamePort& gamePort() const { return gamePort_; }
   DosFiles& files() { return files_; }
 
   // The picture as the monitor shows it now (start address latched at the last retrace).

@@ -43,6 +43,7 @@ void MouseDriver::Call(MouseRegisters& r) {
       break;
     case 0x0003:
       r.bx = buttons_;
+      buttonsSeen_ = 0x3;
       r.cx = static_cast<std::uint16_t>(x_);
       r.dx = static_cast<std::uint16_t>(y_);
       break;
@@ -95,6 +96,7 @@ void MouseDriver::SetButton(int button, bool down) {
   std::uint16_t bit = static_cast<std::uint16_t>(1u << (button & 1));
   buttons_ = down ? static_cast<std::uint16_t>(buttons_ | bit)
                   : static_cast<std::uint16_t>(buttons_ & ~bit);
+  buttonsSeen_ = static_cast<std::uint8_t>(buttonsSeen_ & ~bit);
 }
 
 }  // namespace platform

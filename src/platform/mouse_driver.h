@@ -35,6 +35,9 @@ class MouseDriver {
   std::int16_t x() const { return static_cast<std::int16_t>(x_); }
   std::int16_t y() const { return static_cast<std::int16_t>(y_); }
   std::uint16_t buttons() const { return buttons_; }
+  // Whether the program has asked for the buttons since this one last changed
+  // (button 0 left, 1 right): a host holds the player's next change until then.
+  bool ButtonSeen(int button) const { return (buttonsSeen_ >> (button & 1)) & 1; }
   int hideCount() const { return hideCount_; }
 
  private:
@@ -52,6 +55,7 @@ class MouseDriver {
   std::int32_t ratioX_ = 8, ratioY_ = 16;         // mickeys per 8 pixels
   std::int32_t remainderX_ = 0, remainderY_ = 0;  // eighths of mickeys not yet a position step
   std::uint16_t buttons_ = 0;
+  std::uint8_t buttonsSeen_ = 0x3;
   int hideCount_ = 0;
 };
 

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "devices/joystick.h"
+#include "devices/keyboard_clock_speaker.h"
+#include "devices/mouse.h"
 #include "hosts/common/real_time_host.h"
+#include "platform/attached_machine.h"
 #include "platform/pc.h"
 
 namespace {
@@ -55,6 +59,8 @@ class FakeHost final : public hosts::RealTimeHost {
   void Away(bool away) { SetAway(away); }
   void Key(const char* name) { input().Key(name, inputTime()); }
   void StickRight(bool down) { input().StickKey(1, down, inputTime()); }
+  hosts::InputMixer& in() { return input(); }
+  Nanos at() const { return inputTime(); }
   void Close() { RequestQuit(); }
 
   Machine* machine = nullptr;
@@ -291,6 +297,158 @@ TEST_F(RealTimeHostTest, APageFlipWhileWaitingIsShownOnceItsRetraceHasCome) {
   EXPECT_EQ(host_->shown().front().firstPixel, 0xFFFFFFFFu);
   EXPECT_EQ(host_->shown().back().firstPixel, 0xFF000000u);
   EXPECT_LT(host_->shown().back().real, 100 * kMillisecond);
+}
+
+// A program that looks at its devices as the game does: the keys the game's
+// way (ReadKey takes the oldest and empties the buffer), the buttons and the
+// stick by their state, once a frame of play. What it saw, with the moments.
+struct Looked {
+  std::vector<std::pair<Nanos, std::string>> changes;
+  std::string keys;
+};
+
+Looked LookLikeTheGame(Nanos readKeysFrom, Nanos until) {
+  Looked looked;
+  bool left = false, right = false, joy1 = false, joyAny = false, stick = false;
+  auto note = [&](bool now, bool& was, const char* what) {
+    if (now == was) return;
+    was = now;
+    looked.changes.emplace_back(pc::AttachedMachine().Now(),
+                                std::string(what) + (now ? " down" : " up"));
+  };
+  const auto rightOfCentre = static_cast<std::uint16_t>(platform::GamePort::PassesFor(0.5));
+  while (pc::AttachedMachine().Now() < until) {
+    if (pc::AttachedMachine().Now() >= readKeysFrom && KeyWaiting()) {
+      std::uint8_t scan = 0;
+      looked.keys += static_cast<char>(ReadKey(scan));
+    }
+    std::int16_t x = 0, y = 0;
+    bool l = false, r = false;
+    MouseState(x, y, l, r);
+    note(l, left, "mouse left");
+    note(r, right, "mouse right");
+    note(JoyButton1(), joy1, "joystick button 1");
+    note(JoyAnyButton(), joyAny, "a joystick button");
+    note(JoyReadX() > rightOfCentre, stick, "stick right");
+    WaitMs(10);
+  }
+  return looked;
+}
+
+// Everything a person does reaches the program, one key at a time and every
+// press held until the program has seen it, however the events come: all at
+// one moment, while the program is not looking, during a busy spell of the
+// host. What the PC took replays to what the program saw.
+TEST_F(RealTimeHostTest, NothingThePlayerDoesIsLost) {
+  using Act = std::function<void(FakeHost&)>;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Nanos, Act>> acts;
+    Nanos readKeysFrom;
+    std::string keys;                  // as the program read them (code page 437)
+    std::vector<std::string> changes;  // as the program saw them
+  } cases[] = {
+      {"a burst of keys at one moment",
+       {{500 * kMillisecond,
+         [](FakeHost& h) {
+           for (char c : std::string("Wxyzabcd")) h.in().Text(std::string(1, c), h.at());
+           h.in().Key("Enter", h.at());
+         }}},
+       0,
+       "Wxyzabcd\r",
+       {}},
+      {"a whole word from a text field in one event",
+       {{500 * kMillisecond,
+         [](FakeHost& h) { h.in().Text("J\xC3\xB6rg S\xC3\xBC\xC3\x9F", h.at()); }}},
+       0,
+       "J\x94rg S\x81\xE1",
+       {}},
+      {"keys while the program reads none: a keyboard buffer's worth is kept",
+       {{300 * kMillisecond, [](FakeHost& h) { h.in().Text("abcdefghijklmnopqrst", h.at()); }}},
+       1500 * kMillisecond,
+       "abcdefghijklmno",
+       {}},
+      {"a click with press and release at one moment",
+       {{500 * kMillisecond,
+         [](FakeHost& h) {
+           h.in().MouseButton(0, true, h.at());
+           h.in().MouseButton(0, false, h.at());
+         }}},
+       0,
+       "",
+       {"mouse left down", "mouse left up"}},
+      {"a double click at one moment, with the right button",
+       {{500 * kMillisecond,
+         [](FakeHost& h) {
+           for (bool down : {true, false, true, false}) h.in().MouseButton(1, down, h.at());
+         }}},
+       0,
+       "",
+       {"mouse right down", "mouse right up", "mouse right down", "mouse right up"}},
+      {"a gamepad's button tapped at one moment",
+       {{500 * kMillisecond,
+         [](FakeHost& h) {
+           h.in().PadButton(1, true, h.at());
+           h.in().PadButton(1, false, h.at());
+         }}},
+       0,
+       "",
+       {"joystick button 1 down", "a joystick button down", "joystick button 1 up",
+        "a joystick button up"}},
+      {"the key for button 2 tapped at one moment",
+       {{500 * kMillisecond,
+         [](FakeHost& h) {
+           h.in().StickButtonKey(2, true, h.at());
+           h.in().StickButtonKey(2, false, h.at());
+         }}},
+       0,
+       "",
+       {"a joystick button down", "a joystick button up"}},
+      {"the key for the stick's right tapped at one moment",
+       {{500 * kMillisecond,
+         [](FakeHost& h) {
+           h.in().StickKey(1, true, h.at());
+           h.in().StickKey(1, false, h.at());
+         }}},
+       0,
+       "",
+       {"stick right down", "stick right up"}},
+      {"a press and its release inside one busy spell of the host",
+       {{500 * kMillisecond, [](FakeHost& h) { h.Busy(200 * kMillisecond); }},
+        {520 * kMillisecond, [](FakeHost& h) { h.in().MouseButton(0, true, h.at()); }},
+        {540 * kMillisecond, [](FakeHost& h) { h.in().MouseButton(0, false, h.at()); }},
+        {560 * kMillisecond, [](FakeHost& h) { h.in().Key("Esc", h.at()); }},
+        {580 * kMillisecond, [](FakeHost& h) { h.in().Key("Enter", h.at()); }}},
+       0,
+       "\x1B\r",
+       {"mouse left down", "mouse left up"}},
+  };
+  constexpr Nanos kUntil = 2500 * kMillisecond;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Boot();
+    for (const auto& [real, act] : c.acts) host_->At(real, act);
+    Looked live;
+    Run([&] { live = LookLikeTheGame(c.readKeysFrom, kUntil); });
+    EXPECT_EQ(live.keys, c.keys);
+    std::vector<std::string> changes;
+    for (const auto& change : live.changes) changes.push_back(change.second);
+    EXPECT_EQ(changes, c.changes);
+
+    // The same program on a machine of its own with what the PC took, as a
+    // recording replays headless: it sees the same, at the same moments.
+    std::vector<InputEvent> recorded = machine_->recordedInput();
+    platform::MachineConfig config;
+    config.maxTime = 60 * kSecond;
+    Machine replay(config);
+    for (const InputEvent& e : recorded) replay.QueueInput(e);
+    pc::Attach(&replay);
+    Looked again;
+    Run([&] { again = LookLikeTheGame(c.readKeysFrom, kUntil); });
+    pc::Attach(machine_.get());
+    EXPECT_EQ(again.keys, live.keys);
+    EXPECT_EQ(again.changes, live.changes);
+  }
 }
 
 }  // namespace

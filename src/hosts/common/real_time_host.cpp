@@ -11,7 +11,8 @@ using platform::Nanos;
 RealTimeHost::RealTimeHost(PixelOrder order, const RealTimeOptions& options)
     : options_(options),
       monitor_(order),
-      mixer_(options.joystick, [this](const InputEvent& e) { Deliver(e); }) {}
+      mixer_(options.joystick, [this](const InputEvent& e) { gate_.Offer(e); }),
+      gate_([this](const InputEvent& e) { Deliver(e); }) {}
 
 Nanos RealTimeHost::Real() {
   Nanos now = RealNow();
@@ -34,6 +35,7 @@ bool RealTimeHost::Pump(Machine& machine, Nanos at, int latchedStart) {
   queued_ = false;
   PumpEvents();
   if (away_ && options_.pauseWhenAway && !quit_) Pause(machine, latchedStart);
+  gate_.Feed(machine, at);
   pumpMachine_ = nullptr;
   return queued_;
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "hosts/common/input_gate.h"
 #include "hosts/common/input_mixer.h"
 #include "hosts/common/monitor.h"
 #include "platform/host.h"
@@ -103,6 +104,7 @@ class RealTimeHost : public platform::Host {
   RealTimeOptions options_;
   Monitor monitor_;
   InputMixer mixer_;
+  InputGate gate_;
   platform::Machine* pumpMachine_ = nullptr;  // during Pump: where input goes
   platform::Nanos pumpAt_ = 0;
   bool queued_ = false;
