@@ -10,7 +10,7 @@ set -euo pipefail
 
 purpose="${1:-test}"
 play=(build-essential cmake pkg-config libpng-dev libsdl2-dev libinih-dev)
-test=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libxtst6 hyperfine time valgrind
+test=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libxtst6 openbox hyperfine time valgrind
       clang-16 libclang-rt-16-dev llvm-16 emscripten nodejs chromium
       dpkg-dev file groff-base appstream desktop-file-utils)
 case "$purpose" in

@@ -17,6 +17,7 @@
 #include "hosts/desktop/desktop_host.h"
 #include "hosts/desktop/sharp_scale.h"
 #include "platform/clock.h"
+#include "screens/highscore.h"
 
 namespace rotorflug::testing {
 namespace {
@@ -100,10 +101,24 @@ class DesktopTest : public ::testing::Test {
   // shows with it at 5 s: the title, waiting; empty when it could not.
   std::vector<std::uint32_t> HeadlessTitle();
 
-  std::unique_ptr<Child> Run(const std::vector<std::string>& args, const std::string& name) {
+  std::unique_ptr<Child> Run(const std::vector<std::string>& args, const std::string& name,
+                             int cpu = -1) {
     std::vector<std::string> all = {"--data-dir", Path("data")};
     all.insert(all.end(), args.begin(), args.end());
-    return std::make_unique<Child>(program_, all, x_.name(), Path(name));
+    return std::make_unique<Child>(program_, all, x_.name(), Path(name), "dummy", cpu);
+  }
+
+  // Waits until the trace at `path` has reached the screen `name`.
+  bool AwaitScreen(Child& child, const std::string& path, const std::string& name,
+                   std::chrono::milliseconds limit) {
+    const std::string line = "\"event\":\"screen\",\"name\":\"" + name + "\"";
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (ReadText(path).find(line) != std::string::npos) return true;
+      if (child.Wait(0ms)) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
   }
 
   // The game's window once it is shown, or nothing within `limit`.
@@ -242,33 +257,44 @@ TEST_F(DesktopTest, AWindowGoneBeforeTheEndLeavesTheExitCodeAlone) {
       << ReadText(game->errPath());
 }
 
+// A process that keeps the first processor busy for as long as it lives; the
+// game is put on the same one, as on a loaded machine.
+class BusyCore {
+ public:
+  static constexpr int kCpu = 0;
+  BusyCore() {
+    pid_ = fork();
+    if (pid_ == 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(kCpu, &one);
+      sched_setaffinity(0, sizeof one, &one);
+      alarm(300);  // never outlives a test that ended early
+      for (;;) {
+      }
+    }
+  }
+  BusyCore(const BusyCore&) = delete;
+  BusyCore& operator=(const BusyCore&) = delete;
+  ~BusyCore() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
 // Closing the window ends the program with 0 also when it is done quickly,
 // again and again, while another process keeps the game's processor busy: the
 // X server then answers late, and SDL's own messages cross the window's end.
 TEST_F(DesktopTest, QuickClosesUnderLoadEndWithZero) {
   WriteText(Path("title.txt"), kToTitle);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(0, &one);
-  const pid_t busy = fork();
-  if (busy == 0) {
-    sched_setaffinity(0, sizeof one, &one);
-    alarm(120);  // never outlives a test that ended early
-    for (;;) {
-    }
-  }
-  ASSERT_GT(busy, 0);
-  struct Reap {
-    pid_t pid;
-    ~Reap() {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  } reap{busy};
+  BusyCore busy;
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    auto game = Run({"--script", Path("title.txt")}, "desktop");
-    sched_setaffinity(game->pid(), sizeof one, &one);
+    auto game = Run({"--script", Path("title.txt")}, "desktop", BusyCore::kCpu);
     std::optional<Window> w = AwaitWindow(*game, 30s);
     ASSERT_TRUE(w) << ReadText(game->errPath());
     // Closed at once, or after the title has started fading in.
@@ -744,6 +770,97 @@ TEST_F(DesktopTest, SettingsFileKeysScreenshotKeyAndTheWindowsLastSize) {
   EXPECT_EQ(height, 240);
   x_.Close(*w);
   EXPECT_EQ(again->Wait(20s), std::optional<int>(0)) << ReadText(again->errPath());
+}
+
+// A whole game in the window under a window manager, played as synthetic
+// input and a touchpad deliver it, with the game's processor shared with a
+// busy process: every click a press and a release with no time between, the
+// name typed as one burst of keys. Every click counts and every letter is
+// kept, and what the PC took replays headless to the same game.
+TEST_F(DesktopTest, QuickClicksAndABurstOfKeysUnderAWindowManagerAreNotLost) {
+  if (!x_.CanType()) GTEST_SKIP() << "no XTest extension";
+  if (!x_.StartWindowManager()) GTEST_SKIP() << "no window manager (openbox)";
+  WriteTargetLevels(dir_ / "data");
+  BusyCore busy;
+  const std::string trace = Path("window.jsonl");
+  auto game = Run({"--trace", trace, "--record", Path("rec.txt")}, "window", BusyCore::kCpu);
+  std::optional<Window> w = AwaitWindow(*game, 30s);
+  ASSERT_TRUE(w) << ReadText(game->errPath());
+  std::this_thread::sleep_for(500ms);
+  x_.Click(*w);  // the start-up prompt: the mouse
+  std::this_thread::sleep_for(700ms);
+  x_.Click(*w);  // the handling
+  ASSERT_TRUE(AwaitScreen(*game, trace, "title", 20s)) << ReadText(game->errPath());
+  std::this_thread::sleep_for(3s);  // the title has faded in
+  x_.Click(*w);
+  ASSERT_TRUE(AwaitScreen(*game, trace, "level", 20s)) << ReadText(game->errPath());
+  for (int shot = 0; shot < 12; ++shot) {  // at the wall of targets
+    std::this_thread::sleep_for(250ms);
+    x_.Click(*w);
+  }
+  std::this_thread::sleep_for(500ms);
+  x_.TypeBurst({XK_Escape});  // given up
+  ASSERT_TRUE(AwaitScreen(*game, trace, "result", 20s)) << ReadText(game->errPath());
+  std::this_thread::sleep_for(500ms);
+  x_.TypeBurst({XK_Return});
+  ASSERT_TRUE(AwaitScreen(*game, trace, "highscore", 20s)) << ReadText(game->errPath());
+  std::this_thread::sleep_for(500ms);
+  x_.TypeBurst({XK_W, XK_x, XK_y, XK_z, XK_a, XK_b, XK_c, XK_d, XK_Return});
+  ASSERT_TRUE(AwaitScreen(*game, trace, "menu", 20s)) << ReadText(game->errPath());
+  std::this_thread::sleep_for(500ms);
+  x_.TypeBurst({XK_Escape});  // EXIT
+  ASSERT_EQ(game->Wait(30s), std::optional<int>(0)) << ReadText(game->errPath());
+
+  const std::string table = ReadText(Path("data/l.dat"));
+  ASSERT_EQ(table.size(), 60u);
+  std::string name = table.substr(0, 10);
+  for (char& c : name) c = static_cast<char>(static_cast<unsigned char>(c) - NameByteOffset);
+  EXPECT_EQ(name, "Wxyzabcd  ") << "the name kept";
+  EXPECT_GT(static_cast<unsigned char>(table[10]) | static_cast<unsigned char>(table[11]) << 8, 0)
+      << "no shot hit a target";
+
+  WriteText(Path("data/l.dat"), std::string(60, '\0'));
+  auto replay =
+      Run({"--headless", "--script", Path("rec.txt"), "--trace", Path("replay.jsonl")}, "replay");
+  ASSERT_EQ(replay->Wait(60s), std::optional<int>(0)) << ReadText(replay->errPath());
+  EXPECT_EQ(SplitPauses(ReadText(trace)).game, ReadText(Path("replay.jsonl")));
+  EXPECT_EQ(ReadText(Path("data/l.dat")), table);
+}
+
+// Alt+Enter at the start-up prompt switches to full screen and nothing else:
+// Alt is no joystick button, so the prompt still waits, and the mouse can
+// still be chosen.
+TEST_F(DesktopTest, AltEnterAtThePromptOnlySwitchesFullScreen) {
+  if (!x_.CanType()) GTEST_SKIP() << "no XTest extension";
+  if (!x_.StartWindowManager()) GTEST_SKIP() << "no window manager (openbox)";
+  const std::string trace = Path("window.jsonl");
+  auto game = Run({"--trace", trace, "--record", Path("rec.txt")}, "window");
+  std::optional<Window> w = AwaitWindow(*game, 30s);
+  ASSERT_TRUE(w) << ReadText(game->errPath());
+  std::this_thread::sleep_for(500ms);
+  x_.Focus(*w);
+  x_.Key(XK_Alt_L, true);
+  x_.Key(XK_Return, true);
+  x_.Key(XK_Return, false);
+  x_.Key(XK_Alt_L, false);
+  int width = 0, height = 0;
+  auto end = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < end && width != 1024) {
+    std::this_thread::sleep_for(100ms);
+    x_.Capture(*w, width, height);
+  }
+  EXPECT_EQ(width, 1024) << "the window fills the screen";
+  EXPECT_EQ(height, 768);
+  std::this_thread::sleep_for(500ms);
+  x_.Click(*w);  // the mouse
+  std::this_thread::sleep_for(700ms);
+  x_.Click(*w);  // the handling
+  EXPECT_TRUE(AwaitScreen(*game, trace, "title", 20s)) << "the mouse could not be chosen";
+  x_.Close(*w);
+  EXPECT_EQ(game->Wait(20s), std::optional<int>(0)) << ReadText(game->errPath());
+  const std::string recording = ReadText(Path("rec.txt"));
+  EXPECT_EQ(recording.find("joy-"), std::string::npos) << recording;
+  EXPECT_EQ(recording.find("key Enter"), std::string::npos) << recording;
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,7 +46,9 @@ struct Xlib {
   int (*SetInputFocus)(Display*, Window, int, Time) = nullptr;
   int (*DestroyWindow)(Display*, Window) = nullptr;
   KeyCode (*KeysymToKeycode)(Display*, KeySym) = nullptr;
-  int (*FakeKeyEvent)(Display*, unsigned, Bool, unsigned long) = nullptr;  // XTest
+  int (*WarpPointer)(Display*, Window, Window, int, int, unsigned, unsigned, int, int) = nullptr;
+  int (*FakeKeyEvent)(Display*, unsigned, Bool, unsigned long) = nullptr;     // XTest
+  int (*FakeButtonEvent)(Display*, unsigned, Bool, unsigned long) = nullptr;  // XTest
   using ErrorHandler = int (*)(Display*, XErrorEvent*);
   ErrorHandler (*SetErrorHandler)(ErrorHandler) = nullptr;
 
@@ -61,11 +65,13 @@ struct Xlib {
               get(InternAtom, "XInternAtom") && get(SendEvent, "XSendEvent") &&
               get(Sync, "XSync") && get(SelectInput, "XSelectInput") && get(Pending, "XPending") &&
               get(NextEvent, "XNextEvent") && get(SetInputFocus, "XSetInputFocus") &&
-              get(DestroyWindow, "XDestroyWindow") && get(KeysymToKeycode, "XKeysymToKeycode") &&
-              get(SetErrorHandler, "XSetErrorHandler");
+              get(DestroyWindow, "XDestroyWindow") && get(WarpPointer, "XWarpPointer") &&
+              get(KeysymToKeycode, "XKeysymToKeycode") && get(SetErrorHandler, "XSetErrorHandler");
     xtest = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     if (xtest) {
       FakeKeyEvent = reinterpret_cast<decltype(FakeKeyEvent)>(dlsym(xtest, "XTestFakeKeyEvent"));
+      FakeButtonEvent =
+          reinterpret_cast<decltype(FakeButtonEvent)>(dlsym(xtest, "XTestFakeButtonEvent"));
     }
     return ok;
   }
@@ -125,7 +131,42 @@ class VirtualDisplay {
     return true;
   }
 
+  // A window manager on the display (Debian's openbox), as a player's desktop
+  // has one: it frames, places and focuses the game's window. False when
+  // there is none.
+  bool StartWindowManager() {
+    wm_ = fork();
+    if (wm_ == 0) {
+      int devnull = open("/dev/null", O_RDWR);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      setenv("DISPLAY", name_.c_str(), 1);
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (wm_ < 0) return false;
+    // It is there once it has made its check window known on the root.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      if (waitpid(wm_, nullptr, WNOHANG) == wm_) {
+        wm_ = -1;
+        return false;
+      }
+      if (x_.InternAtom(display_, "_NET_SUPPORTING_WM_CHECK", True) != None) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
   void Stop() {
+    if (wm_ > 0) {
+      kill(wm_, SIGKILL);
+      waitpid(wm_, nullptr, 0);
+      wm_ = -1;
+    }
     if (display_) x_.CloseDisplay(display_);
     display_ = nullptr;
     if (pid_ > 0) {
@@ -150,26 +191,11 @@ class VirtualDisplay {
   Xlib& x() { return x_; }
   Window root() { return DefaultRootWindow(display_); }
 
-  // The shown top-level window titled `title`, if there is one.
+  // The shown top-level window titled `title`, if there is one (inside the
+  // frame of a window manager too).
   std::optional<Window> FindWindow(const char* title) {
     x_.Sync(display_, False);
-    Window rootReturn, parent, *children = nullptr;
-    unsigned count = 0;
-    if (!x_.QueryTree(display_, root(), &rootReturn, &parent, &children, &count)) return {};
-    std::optional<Window> found;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      char* name = nullptr;
-      if (x_.FetchName(display_, children[i], &name) && name) {
-        XWindowAttributes a;
-        if (std::strcmp(name, title) == 0 && x_.GetWindowAttributes(display_, children[i], &a) &&
-            a.map_state == IsViewable) {
-          found = children[i];
-        }
-        x_.Free(name);
-      }
-    }
-    if (children) x_.Free(children);
-    return found;
+    return FindWindowBelow(root(), title, 2);
   }
 
   // The window's pixels as 0xRRGGBB, row after row; empty when it cannot be read.
@@ -231,6 +257,32 @@ class VirtualDisplay {
     x_.Sync(display_, False);
   }
 
+  // The left mouse button pressed and let go over the window's middle with
+  // no time between, as a touchpad's tap or synthetic input delivers a click.
+  void Click(Window w) {
+    XWindowAttributes a;
+    if (!x_.GetWindowAttributes(display_, w, &a)) return;
+    x_.WarpPointer(display_, None, w, 0, 0, 0, 0, a.width / 2, a.height / 2);
+    x_.FakeButtonEvent(display_, 1, True, CurrentTime);
+    x_.FakeButtonEvent(display_, 1, False, CurrentTime);
+    x_.Sync(display_, False);
+  }
+
+  // Keys pressed and let go one after the other with no pause at all, in one
+  // go to the server: capitals with Shift held.
+  void TypeBurst(const std::vector<KeySym>& keys) {
+    const unsigned shift = x_.KeysymToKeycode(display_, XK_Shift_L);
+    for (KeySym k : keys) {
+      const bool upper = k >= XK_A && k <= XK_Z;
+      const unsigned code = x_.KeysymToKeycode(display_, upper ? k - XK_A + XK_a : k);
+      if (upper) x_.FakeKeyEvent(display_, shift, True, CurrentTime);
+      x_.FakeKeyEvent(display_, code, True, CurrentTime);
+      x_.FakeKeyEvent(display_, code, False, CurrentTime);
+      if (upper) x_.FakeKeyEvent(display_, shift, False, CurrentTime);
+    }
+    x_.Sync(display_, False);
+  }
+
   // From now on, windows created or shown on the display are counted.
   void WatchWindows() {
     x_.SelectInput(display_, root(), SubstructureNotifyMask);
@@ -241,6 +293,29 @@ class VirtualDisplay {
   int WindowsMapped() { return Count(false); }
 
  private:
+  std::optional<Window> FindWindowBelow(Window top, const char* title, int depth) {
+    Window rootReturn, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!x_.QueryTree(display_, top, &rootReturn, &parent, &children, &count)) return {};
+    std::optional<Window> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      char* name = nullptr;
+      if (x_.FetchName(display_, children[i], &name) && name) {
+        XWindowAttributes a;
+        if (std::strcmp(name, title) == 0 && x_.GetWindowAttributes(display_, children[i], &a) &&
+            a.map_state == IsViewable) {
+          found = children[i];
+        }
+        x_.Free(name);
+      }
+    }
+    for (unsigned i = 0; i < count && !found && depth > 1; ++i) {
+      found = FindWindowBelow(children[i], title, depth - 1);
+    }
+    if (children) x_.Free(children);
+    return found;
+  }
+
   int Count(bool created) {
     x_.Sync(display_, False);
     int n = 0;
@@ -256,18 +331,26 @@ class VirtualDisplay {
   pid_t pid_ = -1;
   std::string name_;
   Display* display_ = nullptr;
+  pid_t wm_ = -1;
 };
 
 // The built program, run on a display: its output in files, its end awaited.
 class Child {
  public:
-  // `audioDriver`: SDL's sound driver (its dummy sound card unless told).
+  // `audioDriver`: SDL's sound driver (its dummy sound card unless told);
+  // `cpu`: the one processor it runs on (any when -1).
   Child(const std::string& program, const std::vector<std::string>& args,
         const std::string& display, const std::string& outputBase,
-        const char* audioDriver = "dummy")
+        const char* audioDriver = "dummy", int cpu = -1)
       : out_(outputBase + ".out"), err_(outputBase + ".err") {
     pid_ = fork();
     if (pid_ == 0) {
+      if (cpu >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+      }
       setenv("DISPLAY", display.c_str(), 1);
       setenv("SDL_AUDIODRIVER", audioDriver, 1);
       unsetenv("SDL_VIDEODRIVER");
