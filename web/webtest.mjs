@@ -1,9 +1,11 @@
 // The page in a real browser (Debian's Chromium through playwright-core):
 //
-// 1. A game played with the browser's own input: the mouse chosen with a click
-//    at the start-up prompt, the handling with another, the title left, the
-//    game given up with Esc, a name typed into the high-score table (with an
-//    umlaut), EXIT. The table goes to the browser's storage.
+// 1. A game played with the browser's own input, on a core that a busy process
+//    shares: the mouse chosen with a click at the start-up prompt (its press
+//    and release with no time between), the handling with another, the title
+//    left, the game given up with Esc, a name typed into the high-score table
+//    with no pause between its keys (umlauts and a space), EXIT. The table
+//    goes to the browser's storage.
 // 2. The page loaded again with a script: the start-up prompt, the handling
 //    prompt, the title, the level and the high-score table at the same virtual
 //    times as a headless run of the native program with the same script and
@@ -27,7 +29,8 @@
 // 8. On an emulated phone (touch only): the controls beside the picture,
 //    sideways and upright; the mouse chosen with a tap, which starts the
 //    sound, a flight steered by dragging, the game given up with the Esc
-//    button, a name with umlauts typed into the text field, found in the
+//    button, a name with umlauts arriving in the text field as one input
+//    event (as a phone's predictive keyboard sends a word), found in the
 //    browser's storage after a reload; the game's input, saved with the
 //    page's button, replays headless to the same screens. The joystick
 //    chosen there, calibrated and steered with the controls beside the picture.
@@ -39,7 +42,7 @@
 //
 // usage: node webtest.mjs PAGE_DIR NATIVE_ROTORFLUG LEVEL_DIR
 import assert from 'node:assert/strict';
-import {spawnSync} from 'node:child_process';
+import {spawn, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -189,8 +192,23 @@ const origin = `http://127.0.0.1:${server.address().port}`;
 
 // ------------------------------------------------------------------ browser
 
+// The browsers run on the first core only, so that a busy process there takes
+// turns with the page, as on a loaded machine.
+const pinnedChromium = path.join(work, 'chromium-on-core-0');
+fs.writeFileSync(pinnedChromium, '#!/bin/sh\nexec taskset -c 0 /usr/bin/chromium "$@"\n', {mode: 0o755});
+
+// A process that keeps the first core busy while `run` goes on.
+async function withBusyCore(run) {
+  const busy = spawn('taskset', ['-c', '0', 'sh', '-c', 'while :; do :; done'], {stdio: 'ignore'});
+  try {
+    return await run();
+  } finally {
+    busy.kill('SIGKILL');
+  }
+}
+
 const context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
-  executablePath: '/usr/bin/chromium',
+  executablePath: pinnedChromium,
   headless: true,
   chromiumSandbox: process.getuid() !== 0, // as root Chromium runs only with --no-sandbox
   args: [
@@ -241,22 +259,22 @@ async function waitForExit(timeout = 30000, on = page) {
   return on.evaluate(() => window.rotorflug.exitCode);
 }
 
-// A character typed as a keyboard with that key sends it (no US layout needed).
+// Characters typed as a keyboard with those keys sends them (no US layout
+// needed), one right after the other.
 async function typeText(text) {
   const cdp = await context.newCDPSession(page);
   for (const ch of Array.from(text)) {
     await cdp.send('Input.dispatchKeyEvent', {type: 'keyDown', key: ch, text: ch, unmodifiedText: ch});
     await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key: ch});
-    await page.waitForTimeout(150);
   }
   await cdp.detach();
 }
 
 const seed = [['Anton', 0], ['Berta', 0], ['Cäsar', 0], ['Dora', 0], ['Emil', 0]];
-const playerName = 'Jörg';
+const playerName = 'Jörg Süß';
 let storedTable = null;
 
-await check('a game played with mouse and keyboard keeps its high score in the browser', async () => {
+await check('a game played with mouse and keyboard keeps its high score in the browser', () => withBusyCore(async () => {
   await page.goto(`${origin}/test/blank.html`);
   await page.evaluate((b64) => localStorage.setItem('rotorflug/l.dat', b64), tableBytes(seed).toString('base64'));
   await page.goto(`${origin}/`);
@@ -264,12 +282,12 @@ await check('a game played with mouse and keyboard keeps its high score in the b
   await page.waitForSelector('#screen:not([hidden])');
   const canvas = page.locator('#screen');
   await page.waitForTimeout(300);
-  await canvas.click({delay: 100}); // the start-up prompt: the mouse
+  await canvas.click(); // the start-up prompt: the mouse (down and up at once)
   await page.waitForTimeout(500);
-  await canvas.click({delay: 100}); // the handling
+  await canvas.click(); // the handling
   await waitForScreen('title');
   await page.waitForTimeout(2500);
-  await canvas.click({delay: 100}); // the title left
+  await canvas.click(); // the title left
   await waitForScreen('level');
   await page.waitForTimeout(4000); // a few points for the distance flown
   await page.keyboard.press('Escape'); // given up
@@ -295,7 +313,7 @@ await check('a game played with mouse and keyboard keeps its high score in the b
   assert.deepEqual(rows[0], [playerName, table.score]);
   assert.deepEqual(rows.slice(1), seed.slice(0, 4));
   assert.deepEqual(consoleErrors, []);
-});
+}));
 
 // Screenshots: the start-up prompt, the handling prompt after the mouse was
 // chosen, the title, the level, the high-score table with the game-over menu.
@@ -757,7 +775,7 @@ await check('a recording on the page replays as headless, and leaves the table a
 
 // A browser of its own that emulates a phone held sideways: touch only.
 const launchOptions = {
-  executablePath: '/usr/bin/chromium',
+  executablePath: pinnedChromium,
   headless: true,
   chromiumSandbox: process.getuid() !== 0,
   args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'],
@@ -827,7 +845,7 @@ async function hold(selector, ms, meanwhile = async () => {}) {
 const lastFrameOn = async (p) => JSON.parse(await p.evaluate(() => window.rotorflug.lastFrame));
 const touchName = 'Jörg Süß';
 
-await check('on a touch screen a game is played with the fingers and its name typed in', async () => {
+await check('on a touch screen a game is played with the fingers and its name typed in', () => withBusyCore(async () => {
   await touchPage.goto(`${origin}/test/blank.html`);
   await touchPage.evaluate((b64) => localStorage.setItem('rotorflug/l.dat', b64), tableBytes(seed).toString('base64'));
   await touchPage.goto(`${origin}/`);
@@ -872,7 +890,7 @@ await check('on a touch screen a game is played with the fingers and its name ty
   await touchPage.tap('#name');
   await controlsBesideThePicture('the name');
   await touchPage.waitForTimeout(500); // the table is drawn before the name is taken
-  await touchPage.keyboard.type(touchName, {delay: 150});
+  await touchPage.keyboard.insertText(touchName); // the whole word in one input event
   await touchPage.keyboard.press('Enter');
   await waitForScreen('menu', 1, 20000, touchPage);
   assert.ok(await touchPage.locator('#name').isHidden(), 'the name field goes with the table');
@@ -900,7 +918,7 @@ await check('on a touch screen a game is played with the fingers and its name ty
   assert.deepEqual(rows[0], [touchName, table.score]);
   assert.deepEqual(rows.slice(1), seed.slice(0, 4));
   assert.deepEqual(phoneErrors, []);
-});
+}));
 
 await check('on a touch screen the joystick is chosen, calibrated and steered with the controls', async () => {
   phoneErrors.length = 0;
