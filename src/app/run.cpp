@@ -16,7 +16,9 @@
 #include "app/data_location.h"
 #include "app/desktop_settings.h"
 #include "app/options.h"
+#include "app/recorded_start.h"
 #include "app/run_host.h"
+#include "app/scratch_directory.h"
 #include "autopilot/autopilot.h"
 #include "hosts/common/console.h"
 #include "hosts/common/printable.h"
@@ -46,32 +48,6 @@ std::string ExecutablePath(const char* argv0) {
   }
   return argv0 ? argv0 : "rotorflug";
 }
-
-// A directory of the demo's own, removed with all it holds when the run ends.
-class DemoDirectory {
- public:
-  DemoDirectory() = default;
-  DemoDirectory(const DemoDirectory&) = delete;
-  DemoDirectory& operator=(const DemoDirectory&) = delete;
-  ~DemoDirectory() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  bool Make(std::string& error) {
-    std::string templ = (std::filesystem::temp_directory_path() / "rotorflug-demo-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) {
-      error =
-          "cannot make a directory for the autopilot's game: " + std::string(std::strerror(errno));
-      return false;
-    }
-    path_ = templ;
-    return true;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // One line of the program's own on `err`; the run ends with kExitUsage.
 int Fail(std::ostream& err, const std::string& message) {
@@ -142,10 +118,10 @@ platform::MachineConfig MachineConfigFor(const Options& options, const DataPlace
 // The autopilot's game is a demo: it runs in a directory of its own, with
 // the levels read from where they are (`levelsDir`), so that it never writes
 // the player's l.dat (its table starts from the built-in one).
-bool MoveIntoDemoDirectory(const DataPlace& place, DemoDirectory& demo,
+bool MoveIntoDemoDirectory(const DataPlace& place, ScratchDirectory& demo,
                            platform::MachineConfig& config, std::string& levelsDir,
                            std::string& error) {
-  if (!demo.Make(error)) return false;
+  if (!demo.Make("the autopilot's game", error)) return false;
   if (levelsDir.empty()) levelsDir = DirectoryOf(place.programPath);
   config.programPath =
       demo.path() + "/" + place.programPath.substr(place.programPath.rfind('/') + 1);
@@ -269,6 +245,24 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   if (options.autopilot && options.noJoystick) {
     return Fail(err, "--autopilot plays with the joystick: it cannot be used with --no-joystick");
   }
+  if (options.autopilot && script.recording) {
+    return Fail(err, "a recording replays its own game: --autopilot cannot be used with it");
+  }
+  platform::MachineConfig config = MachineConfigFor(options, place, windowed);
+  ScratchDirectory scratch;
+  std::string levelsDir = place.readOnlyLevels;
+  hosts::RecordingStart replayed;
+  if (script.recording) {
+    // A recording replays from its own start, never from the player's files.
+    levelsDir.clear();
+    if (!SetUpReplay(script, *options.script, scratch, config, replayed, error)) {
+      return Fail(err, error);
+    }
+    hosts::EndAsRecorded(script, config);
+  } else if (options.autopilot &&
+             !MoveIntoDemoDirectory(place, scratch, config, levelsDir, error)) {
+    return Fail(err, error);
+  }
   hosts::ScriptRecorder record;
   if (options.record && !record.Open(*options.record, error)) return Fail(err, error);
 
@@ -282,24 +276,34 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     host.SetSoundPlayedElsewhere(!options.wav.has_value());
   }
 
-  platform::MachineConfig config = MachineConfigFor(options, place, windowed);
-  DemoDirectory demo;
-  std::string levelsDir = place.readOnlyLevels;
-  if (options.autopilot && !MoveIntoDemoDirectory(place, demo, config, levelsDir, error)) {
-    return Fail(err, error);
-  }
   platform::Machine machine(config);
   if (!levelsDir.empty()) {
     machine.files().JoinReadOnlyDirectory(DirectoryOf(config.programPath), levelsDir);
+  }
+  if (record.isOpen()) {
+    record.Start(hosts::FormatRecordingHeader(
+        hosts::StartAsTheGameFindsIt(machine, ROTORFLUG_VERSION,
+                                     options.autopilot || replayed.autopilot),
+        hosts::ShippedLevelFiles()));
   }
   HostChain chain(window ? static_cast<platform::Host&>(*window) : host, machine, record,
                   options.autopilot);
   hosts::ProgramResult result =
       PlayGame(machine, chain.outermost(), options.record.has_value(), script, game);
 
-  if (result.timedOut) SayTimeLimitReached(err, config.maxTime);
+  if (hosts::OutlivedTheRecordedEnd(script, config, result.timedOut)) {
+    err << "rotorflug: " << hosts::Printable(*options.script)
+        << ": the game has not ended by the recording's end at "
+        << hosts::FormatScriptTime(script.end->time) << '\n';
+  } else if (result.timedOut) {
+    SayTimeLimitReached(err, config.maxTime);
+  }
   bool lost = FinishHeadlessOutputs(host, machine, err);
   SayWhereLevelsWereSought(place, machine, err);
+  const bool endedFromOutside = result.timedOut || machine.quitRequested() ||
+                                hosts::StopSignal() != 0 ||
+                                (config.endAt > 0 && machine.Now() >= config.endAt);
+  record.End({machine.Now(), ExitCode(result.code, false), endedFromOutside});
   if (!CloseRecording(record, err)) lost = true;
   if (window) CloseWindow(*window, machine, settingsPath, result.code, err);
   err.flush();

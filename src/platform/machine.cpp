@@ -45,6 +45,7 @@ void Machine::Restart(MachineConfig config) noexcept {
 void Machine::UpdateDeadline() {
   deadline_ = std::min(nextRetrace_, NextInputTime());
   if (config_.maxTime > 0) deadline_ = std::min(deadline_, config_.maxTime);
+  if (config_.endAt > 0) deadline_ = std::min(deadline_, config_.endAt);
 }
 
 void Machine::PassDeadlines() {
@@ -69,6 +70,7 @@ void Machine::PassDeadlines() {
   if (applied) NoteActivity();
   UpdateDeadline();
   if (quitRequested_) throw ProgramEnd{0};
+  if (config_.endAt > 0 && now_ >= config_.endAt) throw ProgramEnd{config_.endCode};
   if (config_.maxTime > 0 && now_ >= config_.maxTime) throw TimeLimitReached{now_};
 }
 
@@ -143,6 +145,7 @@ void Machine::SkipAhead() {
   Nanos until = std::min(NextInputTime(), TickStart(TicksAt(now_) + 1));
   until = std::min(until, InRetrace() ? retraceEnd_ : nextRetrace_);
   if (config_.maxTime > 0) until = std::min(until, config_.maxTime);
+  if (config_.endAt > 0) until = std::min(until, config_.endAt);
   streak_ = 0;
   if (until <= now_) return;
   if (host_) {

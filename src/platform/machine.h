@@ -34,6 +34,10 @@ struct MachineConfig {
   bool joystick = true;     // joystick A plugged into the game port
   std::string programPath;  // the program's own full path, as DOS hands it over
   Nanos maxTime = 0;        // stop at this virtual time (0: never)
+  // The program is ended from outside at this virtual time, with this exit
+  // code, as the run a replay repeats was (its window closed); 0: never.
+  Nanos endAt = 0;
+  int endCode = 0;
 };
 
 // Thrown to end the program with an exit code; whoever runs the program catches it.
@@ -142,6 +146,8 @@ class Machine {
   void Trace(std::string_view fields);  // `"event":...` fields of one trace line
   const std::vector<std::string>& TraceLines() const { return trace_; }  // when no host takes them
   [[noreturn]] void Halt(int code);
+  // Asked to end from outside (RequestQuit), not by the program.
+  bool quitRequested() const { return quitRequested_; }
   void RequestQuit() {
     quitRequested_ = true;
     deadline_ = now_;  // seen by the next thing the program does

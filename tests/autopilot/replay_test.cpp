@@ -36,9 +36,9 @@ int RunProgram(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The autopilot's game is a demo: recorded, it replays as a game of the
-// player's to the same trace and table, but it never writes the player's own
-// l.dat, which stays as it was.
+// The autopilot's game is a demo: recorded, it replays to the same trace
+// from its own start, but neither it nor its replay ever writes the player's
+// own l.dat, which stays as it was.
 TEST(AutopilotReplayTest, ARecordedDemoReplaysToTheSameTraceAndLeavesThePlayersTableAlone) {
   const char* bin = std::getenv("ROTORFLUG_BIN_DIR");
   if (bin == nullptr) GTEST_SKIP() << "ROTORFLUG_BIN_DIR is not set";
@@ -63,7 +63,7 @@ TEST(AutopilotReplayTest, ARecordedDemoReplaysToTheSameTraceAndLeavesThePlayersT
   EXPECT_NE(played.find("\"name\":\"exit\""), std::string::npos);
   EXPECT_EQ(played.find("\"crashed\":true"), std::string::npos);
   EXPECT_EQ(played, Slurp(root / "replayed.jsonl"));
-  EXPECT_EQ(Slurp(root / "replayed" / "l.dat").size(), 60u);
+  EXPECT_FALSE(fs::exists(root / "replayed" / "l.dat"));
 
   // A player's table beside the levels: the demo plays and leaves it as it was.
   const std::string table(60, '\x21');

@@ -647,8 +647,8 @@ bool AwaitInFile(const std::string& path, const std::string& text,
 
 // A stop signal ends the windowed game as closing its window does, in play
 // and while the game stands paused: the code is 128 + the signal, the trace
-// ends on its exit line, the recording replays the game up to there, and
-// no half-written file stays.
+// ends on its exit line, the recording replays the game to the same end,
+// exit line and code included, and no half-written file stays.
 TEST_F(DesktopTest, AStopSignalEndsTheWindowedGameAsClosingItDoes) {
   WriteText(Path("play.txt"), std::string(kToTitle) + "6000 joy-down 1\n6100 joy-up 1\n");
   for (bool paused : {false, true}) {
@@ -677,15 +677,11 @@ TEST_F(DesktopTest, AStopSignalEndsTheWindowedGameAsClosingItDoes) {
     const hosts::TraceLine& exit = lines.back();
     EXPECT_TRUE(exit.Is("exit")) << exit.raw;
     EXPECT_EQ(exit.Int("code"), 143) << exit.raw;
-    const std::string beforeExit = played.substr(0, played.size() - exit.raw.size() - 1);
-    // Replayed headless until the moment of the exit line.
-    const double endMs = exit.Time();
-    auto replay = Run({"--headless", "--script", record, "--trace", Path(name + ".replay"),
-                       "--max-time", std::to_string(endMs / 1000 + 0.5)},
-                      name + "_replay");
-    ASSERT_EQ(replay->Wait(60s), std::optional<int>(124)) << ReadText(replay->errPath());
-    const std::string replayed = ReadText(Path(name + ".replay"));
-    EXPECT_EQ(replayed.substr(0, beforeExit.size()), beforeExit);
+    // Replayed headless, it ends where the signal ended it.
+    auto replay =
+        Run({"--headless", "--script", record, "--trace", Path(name + ".replay")}, name + "_replay");
+    ASSERT_EQ(replay->Wait(60s), std::optional<int>(128 + SIGTERM)) << ReadText(replay->errPath());
+    EXPECT_EQ(ReadText(Path(name + ".replay")), played);
     for (const auto& entry : fs::directory_iterator(dir_ / "data")) {
       EXPECT_NE(entry.path().filename().string().rfind("l.dat.new", 0), 0u) << entry.path();
     }
@@ -819,12 +815,10 @@ TEST_F(DesktopTest, QuickClicksAndABurstOfKeysUnderAWindowManagerAreNotLost) {
   EXPECT_GT(static_cast<unsigned char>(table[10]) | static_cast<unsigned char>(table[11]) << 8, 0)
       << "no shot hit a target";
 
-  WriteText(Path("data/l.dat"), std::string(60, '\0'));
   auto replay =
       Run({"--headless", "--script", Path("rec.txt"), "--trace", Path("replay.jsonl")}, "replay");
   ASSERT_EQ(replay->Wait(60s), std::optional<int>(0)) << ReadText(replay->errPath());
   EXPECT_EQ(SplitPauses(ReadText(trace)).game, ReadText(Path("replay.jsonl")));
-  EXPECT_EQ(ReadText(Path("data/l.dat")), table);
 }
 
 // Alt+Enter at the start-up prompt switches to full screen and nothing else:

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "scenarios/scenario_support.h"
-#include "support/sha256.h"
+#include "hosts/common/sha256.h"
 
 namespace scenarios {
 namespace {
@@ -107,7 +107,7 @@ TEST_P(GoldenGameTest, PlaysAsItsReferences) {
 
   const std::string trace = ReadBytes(out / "trace.jsonl");
   const std::string sound =
-      rotorflug::testing::Sha256Hex(ReadBytes(out / "sound.wav")) + "  sound.wav\n";
+      hosts::Sha256Hex(ReadBytes(out / "sound.wav")) + "  sound.wav\n";
   const bool tableWritten = fs::exists(data / "l.dat");
 
   if (Updating()) {

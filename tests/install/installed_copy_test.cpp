@@ -86,6 +86,14 @@ TEST(InstalledCopy, PlaysFromAReadOnlyPrefixAndKeepsTheTableInTheDataHome) {
   ChildResult demo =
       RunChild({"--headless", "--autopilot", "--record", script.string()}, nullptr, program);
   ASSERT_EQ(demo.code, 0) << demo.err;
+  // Its input alone, without the recording's header: a script that plays
+  // from the installed copy's own files, as a player's game does.
+  std::istringstream recorded(ReadBytes(script));
+  std::string input;
+  for (std::string line; std::getline(recorded, line);) {
+    if (line.rfind("#:", 0) != 0) input += line + "\n";
+  }
+  WriteBytes(script, input);
   chmod(script.c_str(), 0644);
 
   // Root plays as nobody the second time, for whom the read-only bits hold.

@@ -98,8 +98,11 @@ class Parser {
       : name_(Printable(name)), script_(script), error_(error) {}
 
   bool Line(std::string_view line, std::size_t number);
+  // After the last line: the recording's header complete, when there is one.
+  bool Finish();
 
  private:
+  bool RecordingLine(std::string_view rest);
   bool Fail(std::string_view what) {
     error_ = name_ + ":" + std::to_string(number_) + ": " + std::string(what);
     return false;
@@ -127,12 +130,17 @@ class Parser {
   std::size_t number_ = 0;
   Nanos previous_ = 0;
   Nanos time_ = 0;
+  bool input_ = false;  // an input line has come: the header is over
+  RecordingHeaderReader header_;
 };
 
 bool Parser::Line(std::string_view line, std::size_t number) {
   number_ = number;
   std::string_view rest = TrimLeft(line);
+  if (rest.size() >= 2 && rest[0] == '#' && rest[1] == ':') return RecordingLine(rest.substr(2));
   if (rest.empty() || rest.front() == '#') return true;
+  if (script_.end) return Fail("input after the recording's end");
+  input_ = true;
 
   std::string_view timeWord = NextWord(rest);
   bool relative = timeWord.front() == '+';
@@ -164,6 +172,37 @@ bool Parser::Line(std::string_view line, std::size_t number) {
   if (action == "joy-up") return JoyButton(rest, action, false);
   if (action == "screenshot") return Screenshot(rest);
   return Fail("unknown action " + QuoteForMessage(action));
+}
+
+bool Parser::RecordingLine(std::string_view rest) {
+  if (script_.end) return Fail("a line after the recording's end");
+  std::string why;
+  std::string_view first = rest;
+  if (NextWord(first) == "end") {
+    if (!header_.started()) return Fail("'#: end' belongs to a recording with a header");
+    RecordingEnd end;
+    if (!ParseRecordingEnd(rest, end, why)) return Fail(why);
+    if (end.time < previous_) {
+      return Fail("the end " + FormatMillis(end.time) + " is before the last input's " +
+                  FormatMillis(previous_));
+    }
+    script_.end = end;
+    return true;
+  }
+  if (input_) return Fail("a header line after the input");
+  if (!header_.Field(rest, why)) return Fail(why);
+  return true;
+}
+
+bool Parser::Finish() {
+  if (!header_.started()) return true;
+  std::string why;
+  if (!header_.Complete(why)) {
+    error_ = name_ + ": " + why;
+    return false;
+  }
+  script_.recording = header_.header();
+  return true;
 }
 
 bool Parser::Key(std::string_view rest) {
@@ -315,6 +354,10 @@ bool ParseScript(std::string_view text, std::string_view name, Script& script, s
       script = Script{};
       return false;
     }
+  }
+  if (!parser.Finish()) {
+    script = Script{};
+    return false;
   }
   // `type` and `click` reach past later lines; equal times keep the script's order.
   std::stable_sort(script.events.begin(), script.events.end(),

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/recording.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 
@@ -24,6 +25,10 @@ struct ScreenshotRequest {
 struct Script {
   std::vector<platform::InputEvent> events;  // in time order
   std::vector<ScreenshotRequest> screenshots;
+  // A recording's header (lines "#: ..." before the first input line), and
+  // its last line, the game's final moment; nothing for a plain script.
+  std::optional<RecordingHeader> recording;
+  std::optional<RecordingEnd> end;
 };
 
 // The latest time a script may name, so that sums of times never overflow.
@@ -38,7 +43,8 @@ std::optional<platform::Nanos> ParseTime(std::string_view text);
 
 // Parses a whole script. `name` is the file name used in errors, which read
 // `NAME:LINE: what is wrong` on one line (NAME and quoted text as Printable
-// shows them). Returns false and sets `error` on the first error.
+// shows them; `NAME: ...` for a header that lacks a line). Returns false and
+// sets `error` on the first error.
 bool ParseScript(std::string_view text, std::string_view name, Script& script, std::string& error);
 
 // Reads and parses the script file at `path`. A file that cannot be read gives

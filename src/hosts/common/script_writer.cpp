@@ -97,7 +97,6 @@ bool ScriptRecorder::Open(const std::string& path, std::string& error) {
     return false;
   }
   path_ = path;
-  Put(FormatScriptHeader());
   return true;
 }
 

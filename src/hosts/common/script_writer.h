@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/recording.h"
 #include "platform/input.h"
 
 namespace hosts {
@@ -14,10 +15,10 @@ namespace hosts {
 std::string FormatScriptHeader();
 std::string FormatScriptLine(const platform::InputEvent& event);
 
-// A recording written as the game goes: the first line when it opens, then
-// each event as a whole line the moment it is caught up with, straight to the
-// file. Whatever ends the program, the file is a script of every input
-// written until then.
+// A recording written as the game goes: its header once the game's start is
+// known, then each event as a whole line the moment it is caught up with,
+// straight to the file, and the game's final moment at its end. Whatever ends
+// the program, the file is a script of every input written until then.
 class ScriptRecorder {
  public:
   ScriptRecorder() = default;
@@ -28,6 +29,10 @@ class ScriptRecorder {
   // Creates the file; false with `error` when it cannot be.
   bool Open(const std::string& path, std::string& error);
   bool isOpen() const { return fd_ >= 0; }
+  // The recording's header (FormatRecordingHeader), before any event.
+  void Start(const std::string& header) { Put(header); }
+  // The game's final moment, the last line.
+  void End(const RecordingEnd& end) { Put(FormatRecordingEnd(end)); }
   // Writes `events`, the input received since the last call, in order.
   void Write(const std::vector<platform::InputEvent>& events);
   // Closes the file. False with `error` when any write failed.

@@ -1,16 +1,12 @@
-// SHA-256 of a byte string, as `sha256sum` prints it: for reference digests
-// of large outputs (a whole game's sound) that a reviewer can check by hand.
-#pragma once
+#include "sha256.h"
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <string>
-#include <string_view>
 
-namespace rotorflug::testing {
+namespace hosts {
 
-inline std::string Sha256Hex(std::string_view data) {
+std::string Sha256Hex(std::string_view data) {
   static constexpr std::array<std::uint32_t, 64> k = {
       0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4,
       0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe,
@@ -66,4 +62,4 @@ inline std::string Sha256Hex(std::string_view data) {
   return hex;
 }
 
-}  // namespace rotorflug::testing
+}  // namespace hosts
