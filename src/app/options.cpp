@@ -13,7 +13,8 @@ namespace {
 // Options that take an argument, by name; the rest are switches.
 bool TakesArgument(std::string_view name) {
   return name == "--script" || name == "--trace" || name == "--screenshot" || name == "--wav" ||
-         name == "--max-time" || name == "--data-dir" || name == "--record" || name == "--scale";
+         name == "--max-time" || name == "--data-dir" || name == "--record" || name == "--scale" ||
+         name == "--verify";
 }
 
 bool IsSwitch(std::string_view name) {
@@ -142,6 +143,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
     if (name == "--max-time") ok = ParseMaxTime(*value, o, error);
     if (name == "--screenshot") ok = ParseScreenshot(*value, o, error);
     if (name == "--record") ok = SetOnce(o.record, name, *value, error);
+    if (name == "--verify") ok = SetOnce(o.verify, name, *value, error);
     if (name == "--scale") ok = ParseScale(*value, o, error);
     if (!ok) return false;
   }
@@ -172,6 +174,9 @@ std::string HelpText() {
          "  --record FILE         write the game as a recording: how it started (levels,\n"
          "                        table, options) and the input as the PC received it;\n"
          "                        --script FILE replays the same game anywhere\n"
+         "  --verify FILE         replay a recording headless as fast as possible and\n"
+         "                        print its result as JSON (exit 0 when it replays\n"
+         "                        cleanly to its recorded end)\n"
          "  --autopilot           the game plays itself with the joystick\n"
          "  --fullscreen          start in full screen (F11 or Alt+Enter switches)\n"
          "  --scale N             start with a window of 320N x 240N pixels (default 3)\n"

@@ -20,6 +20,7 @@ struct Options {
   std::optional<platform::Nanos> maxTime;
   std::optional<std::string> dataDir;
   std::optional<std::string> record;
+  std::optional<std::string> verify;  // a recording to replay and judge
   bool autopilot = false;
   bool fullscreen = false;
   std::optional<int> scale;

@@ -19,6 +19,7 @@
 #include "app/recorded_start.h"
 #include "app/run_host.h"
 #include "app/scratch_directory.h"
+#include "app/verify.h"
 #include "autopilot/autopilot.h"
 #include "hosts/common/console.h"
 #include "hosts/common/printable.h"
@@ -225,6 +226,7 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) return Fail(err, error);
   if (options.help || options.version) return PrintHelpOrVersion(options, out);
+  if (options.verify) return RunVerify(options, game, out, err);
 
   hosts::Script script;
   if (options.script && !hosts::LoadScript(*options.script, script, error)) {

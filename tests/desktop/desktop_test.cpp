@@ -819,6 +819,10 @@ TEST_F(DesktopTest, QuickClicksAndABurstOfKeysUnderAWindowManagerAreNotLost) {
       Run({"--headless", "--script", Path("rec.txt"), "--trace", Path("replay.jsonl")}, "replay");
   ASSERT_EQ(replay->Wait(60s), std::optional<int>(0)) << ReadText(replay->errPath());
   EXPECT_EQ(SplitPauses(ReadText(trace)).game, ReadText(Path("replay.jsonl")));
+  auto verify = Run({"--verify", Path("rec.txt")}, "verify");
+  ASSERT_EQ(verify->Wait(60s), std::optional<int>(0)) << ReadText(verify->errPath());
+  EXPECT_NE(ReadText(verify->outPath()).find("\"rank\":1,\"name\":\"Wxyzabcd\""), std::string::npos)
+      << ReadText(verify->outPath());
 }
 
 // Alt+Enter at the start-up prompt switches to full screen and nothing else:

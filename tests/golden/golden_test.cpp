@@ -1,6 +1,9 @@
 // Golden games: whole games on the shipped levels, played headless and
 // compared byte for byte with their references in tests/golden/NAME/ (the
 // trace, a few screenshots, the digest of the sound and the final l.dat).
+// One of them is also kept as its recording (recording.rec, with its header)
+// and what --verify says of it (verify.json): the recording replays to the
+// same trace, and verifies to the same JSON.
 // Together they reach every screen and every handling. When a change is
 // meant to alter a game, `bash scripts/golden.sh` writes the references anew;
 // their diff is reviewed and committed with the change.
@@ -12,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/scenario_support.h"
 #include "hosts/common/sha256.h"
+#include "scenarios/scenario_support.h"
 
 namespace scenarios {
 namespace {
@@ -24,6 +27,7 @@ struct GoldenGame {
   const char* name;
   std::vector<std::string> options;  // besides the script, when the game has one
   std::vector<int> screenshotsMs;
+  bool recorded = false;  // its recording and its verdict are references too
 };
 
 // The input of each game is tests/golden/NAME/input.script (with comments on
@@ -31,7 +35,7 @@ struct GoldenGame {
 const GoldenGame kGames[] = {
     // The mouse "schwer": five lives lost against the rocks, a name with
     // umlauts and a correction typed into the table, EXIT from the menu.
-    {"mouse_schwer", {}, {300, 520, 2500, 10000, 19000, 39950, 41000, 42600}},
+    {"mouse_schwer", {}, {300, 520, 2500, 10000, 19000, 39950, 41000, 42600}, true},
     // The mouse "leicht": shots, given up in play, "New Game" from the menu,
     // given up on the result screen, Esc in the menu.
     {"mouse_leicht", {}, {400, 7800, 11500, 13000, 16000}},
@@ -99,6 +103,7 @@ TEST_P(GoldenGameTest, PlaysAsItsReferences) {
                 {"--screenshot", std::to_string(ms) + ":" + (out / ShotName(ms)).string()});
   }
   args.insert(args.end(), game.options.begin(), game.options.end());
+  if (game.recorded) args.insert(args.end(), {"--record", (out / "recording.rec").string()});
 
   ChildResult r = RunChild(args);
   ASSERT_EQ(r.code, 0) << r.err;
@@ -106,8 +111,7 @@ TEST_P(GoldenGameTest, PlaysAsItsReferences) {
   EXPECT_EQ(r.err, "");
 
   const std::string trace = ReadBytes(out / "trace.jsonl");
-  const std::string sound =
-      hosts::Sha256Hex(ReadBytes(out / "sound.wav")) + "  sound.wav\n";
+  const std::string sound = hosts::Sha256Hex(ReadBytes(out / "sound.wav")) + "  sound.wav\n";
   const bool tableWritten = fs::exists(data / "l.dat");
 
   if (Updating()) {
@@ -121,6 +125,11 @@ TEST_P(GoldenGameTest, PlaysAsItsReferences) {
     WriteBytes(source / "sound.sha256", sound);
     if (tableWritten) fs::copy_file(data / "l.dat", source / "l.dat");
     for (int ms : game.screenshotsMs) fs::copy_file(out / ShotName(ms), source / ShotName(ms));
+    if (game.recorded) {
+      WriteBytes(source / "recording.rec", ReadBytes(out / "recording.rec"));
+      WriteBytes(source / "verify.json",
+                 RunChild({"--verify", (out / "recording.rec").string()}).out);
+    }
     GTEST_SKIP() << "references of " << game.name << " written anew";
   }
 
@@ -138,6 +147,21 @@ TEST_P(GoldenGameTest, PlaysAsItsReferences) {
   }
   for (int ms : game.screenshotsMs) {
     EXPECT_EQ(ReadBytes(out / ShotName(ms)), ReadBytes(source / ShotName(ms))) << ShotName(ms);
+  }
+  if (game.recorded) {
+    EXPECT_EQ(ReadBytes(out / "recording.rec"), ReadBytes(source / "recording.rec"))
+        << "the recording";
+    ChildResult verified = RunChild({"--verify", (source / "recording.rec").string()});
+    EXPECT_EQ(verified.code, 0) << verified.err;
+    EXPECT_EQ(verified.out, ReadBytes(source / "verify.json"));
+    // Replayed from an empty directory, the recording is the same game.
+    const fs::path empty = FreshDir(std::string("golden_") + game.name + "_replay");
+    ChildResult replay =
+        RunChild({"--headless", "--data-dir", empty.string(), "--script",
+                  (source / "recording.rec").string(), "--trace", (out / "replay.jsonl").string()});
+    EXPECT_EQ(replay.code, 0) << replay.err;
+    ExpectSameTrace(source / "trace.jsonl", out / "replay.jsonl");
+    EXPECT_TRUE(fs::is_empty(empty));
   }
   // No reference left over from screenshots no longer taken.
   for (const auto& e : fs::directory_iterator(source)) {

@@ -1,6 +1,6 @@
 // A recording is a whole game: it carries its start (levels, table, options)
 // and replays as the same game anywhere, never from or onto the player's
-// files.
+// files; --verify says what the replay shows.
 #include <gtest/gtest.h>
 
 #include "scenario_support.h"
@@ -138,6 +138,71 @@ TEST(Recording, AHeaderThisProgramCannotReadIsOneLine) {
     ChildResult r = Replay(file, FreshDir("rec_header_data"), dir / "rec_header.trace");
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, file.string() + c.error);
+  }
+}
+
+// --verify: the JSON of what the replay shows, and its exit code.
+TEST(Verify, SaysWhatTheReplayShowsAndWhetherItEndedAsRecorded) {
+  const Recorded game = RecordAGameThatEntersTheTable("verify_entry");
+  const std::string text = ReadBytes(game.recording);
+  ChildResult lost = RunChild({"--verify", game.recording.string()});
+  EXPECT_EQ(lost.code, 0) << lost.err;
+  EXPECT_EQ(lost.err, "");
+  for (const char* part :
+       {"\"verified\":true", "\"levels\":{\"shipped\":false,", "\"autopilot\":false",
+        "\"screens\":[\"startup\",\"title\",\"level\",\"result\",\"highscore\",\"menu\",\"exit\"]",
+        "\"score\":50,\"levelsCompleted\":1,\"won\":false,\"rank\":1,\"name\":\"Neu\"",
+        "\"exitCode\":0,\"endAsRecorded\":true}"}) {
+    EXPECT_NE(lost.out.find(part), std::string::npos) << part << " in " << lost.out;
+  }
+
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string problem;
+  } cases[] = {
+      {"cut short", text.substr(0, text.find("5500ms")),
+       "the replay ran out of input before the game ended"},
+      {"an end that claims another moment",
+       LinesWithout(text, "#: end ") + "#: end 9999ms exit 0\n", "the game ended at "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = Root() / "verify_edited.rec";
+    WriteBytes(file, c.text);
+    ChildResult r = RunChild({"--verify", file.string()});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("\"verified\":false"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err;
+  }
+
+  const fs::path plain = Root() / "verify_plain.script";
+  WriteBytes(plain, "100 click\n");
+  ChildResult r = RunChild({"--verify", plain.string()});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, plain.string() + ": no recording (its header is missing)\n");
+}
+
+// The autopilot's game is marked as such, and verifies as the won game it is.
+TEST(Verify, TheAutopilotsRecordingIsMarked) {
+  const fs::path dir = FreshDir("verify_autopilot");
+  const fs::path recording = Root() / "verify_autopilot.rec";
+  const char* bin = std::getenv("ROTORFLUG_BIN_DIR");
+  if (!bin) GTEST_SKIP() << "ROTORFLUG_BIN_DIR is not set";
+  for (int n = 1; n <= 6; ++n) {
+    const std::string lev = "lev" + std::to_string(n) + ".lev";
+    fs::copy_file(fs::path(bin) / lev, dir / lev);
+  }
+  ASSERT_EQ(RunChild({"--headless", "--autopilot", "--data-dir", dir.string(), "--record",
+                      recording.string()})
+                .code,
+            0);
+  EXPECT_NE(ReadBytes(recording).find("\n#: options autopilot\n"), std::string::npos);
+  ChildResult r = RunChild({"--verify", recording.string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  for (const char* part : {"\"levels\":{\"shipped\":true,", "\"autopilot\":true",
+                           "\"levelsCompleted\":6,\"won\":true"}) {
+    EXPECT_NE(r.out.find(part), std::string::npos) << part << " in " << r.out;
   }
 }
 
