@@ -906,10 +906,22 @@ await check('on a touch screen a game is played with the fingers and its name ty
   // The game's input saved as a script replays headless to the same screens.
   const [download] = await Promise.all([touchPage.waitForEvent('download'), touchPage.tap('#save-recording')]);
   const recorded = fs.readFileSync(await download.path(), 'utf8');
-  const native = runNative('touch-replay', recorded, {table: tableBytes(seed)});
+  // It carries the table the game started from, and replays from it alone.
+  assert.ok(recorded.includes(`\n#: table ${tableBytes(seed).toString('hex')}\n`), 'the table in the recording');
+  assert.match(recorded, /\n#: end [0-9.]+ms exit 0\n$/);
+  const native = runNative('touch-replay', recorded);
   assert.equal(native.code, 0, native.stderr);
   const played = (await touchPage.evaluate(() => window.rotorflug.trace)).filter((l) => !/"event":"(pause|resume)"/.test(l));
   assert.deepEqual(played, native.trace.filter((l) => !l.includes('"event":"frame"')));
+  // Opened on the page again, it is the same game, name entry and all.
+  const runs = await touchPage.evaluate(() => window.rotorflug.runs);
+  const file = path.join(work, 'touch-recording.txt');
+  fs.writeFileSync(file, recorded);
+  await touchPage.setInputFiles('#replay-file', file);
+  await touchPage.waitForFunction((n) => window.rotorflug.runs === n + 1, runs, {timeout: 5000});
+  assert.equal(await waitForExit(60000, touchPage), 0);
+  const again = (await touchPage.evaluate(() => window.rotorflug.trace)).filter((l) => !/"event":"(pause|resume)"/.test(l));
+  assert.deepEqual(again, native.trace);
 
   await touchPage.reload();
   await waitForScreen('startup', 1, 20000, touchPage);

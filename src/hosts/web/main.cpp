@@ -1,12 +1,20 @@
 // Rotorflug in the browser: the game on the emulated PC, with the page as its
 // host. The level files are built into the page's file system at /data, the
-// program's own directory; l.dat is kept there too and saved by the host.
+// program's own directory; l.dat is kept there too and saved by the host. A
+// recording replays from its own levels and table, in /replay.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "game/main_sequence.h"
+#include "hosts/common/recording.h"
 #include "hosts/common/run_program.h"
 #include "hosts/common/script.h"
+#include "hosts/common/shipped_levels.h"
 #include "hosts/web/page_bridge.h"
 #include "hosts/web/web_host.h"
 #include "platform/machine.h"
@@ -14,30 +22,71 @@
 namespace {
 
 constexpr char kDataDir[] = "/data/";
+constexpr char kReplayDir[] = "/replay";
+
+// A recording's levels and table in a directory of the replay's own, which
+// the page never keeps; false with `error`.
+bool LayOutReplay(const hosts::RecordingStart& start, std::string& error) {
+  if (::mkdir(kReplayDir, 0700) != 0 && errno != EEXIST) {
+    error = std::string("cannot make ") + kReplayDir + ": " + std::strerror(errno);
+    return false;
+  }
+  auto put = [&](const std::string& name, const std::string& bytes) {
+    std::FILE* f = std::fopen((std::string(kReplayDir) + "/" + name).c_str(), "wb");
+    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = f && std::fclose(f) == 0 && ok;
+    if (!ok) error = "cannot write " + name + " for the replay";
+    return ok;
+  };
+  for (std::size_t i = 0; i < hosts::kLevelFiles; ++i) {
+    if (start.levels[i] && !put(hosts::LevelFileName(i), *start.levels[i])) return false;
+  }
+  return !start.table || put("l.dat", *start.table);
+}
+
+int Refuse(const std::string& error) {
+  rf_console(("rotorflug: " + error + "\n").c_str());
+  rf_finished(2);
+  return 2;
+}
 
 }  // namespace
 
 int main() {
-  hosts::RealTimeOptions options;
-  options.pauseWhenAway = rf_pause_when_away() != 0;
-  std::int32_t table = rf_table_storage();
-  web::WebHost host(std::string(kDataDir) + "l.dat", options, (table & web::kTableSave) != 0);
-  if ((table & web::kTableRestore) != 0) host.RestoreSavedFile();
-
   hosts::Script script;
   if (char* text = rf_script_text()) {
     std::string error;
     bool ok = hosts::ParseScript(text, "script", script, error);
     std::free(text);
-    if (!ok) {
-      rf_console(("rotorflug: " + error + "\n").c_str());
-      rf_finished(2);
-      return 2;
-    }
+    if (!ok) return Refuse(error);
   }
 
   platform::MachineConfig config;
   config.programPath = std::string(kDataDir) + "rotorflug";
+  std::int32_t table = rf_table_storage();
+  if (script.recording) {
+    // A recording plays from its own start, never from the player's table.
+    hosts::RecordingStart start;
+    std::string error;
+    if (!hosts::ResolveRecordingStart(*script.recording, hosts::ShippedLevelFiles(), start,
+                                      error)) {
+      return Refuse("script: " + error);
+    }
+    if (!LayOutReplay(start, error)) return Refuse(error);
+    config.programPath = std::string(kReplayDir) + "/rotorflug";
+    config.mouse =
+        start.noMouse ? platform::MouseDriverKind::kAbsent : platform::MouseDriverKind::kComplete;
+    config.joystick = !start.noJoystick;
+    hosts::EndAsRecorded(script, config);
+    table = 0;
+  }
+
+  hosts::RealTimeOptions options;
+  options.pauseWhenAway = rf_pause_when_away() != 0;
+  options.joystick = config.joystick;
+  web::WebHost host(std::string(kDataDir) + "l.dat", options, (table & web::kTableSave) != 0);
+  if ((table & web::kTableRestore) != 0) host.RestoreSavedFile();
+
   platform::Machine machine(config);
   machine.SetHost(&host);
   host.UseScript(script, machine);

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdio>
 
+#include "hosts/common/recording.h"
 #include "hosts/common/script_writer.h"
+#include "hosts/common/shipped_levels.h"
 #include "hosts/web/page_bridge.h"
 #include "platform/machine.h"
 
@@ -72,7 +74,10 @@ void WebHost::UseScript(const hosts::Script& script, Machine& machine) {
                    [](const auto& a, const auto& b) { return a.time < b.time; });
   scripted_ = !script.events.empty();
   machine.RecordInput(true);
-  rf_record(hosts::FormatScriptHeader().c_str());
+  rf_record(
+      hosts::FormatRecordingHeader(hosts::StartAsTheGameFindsIt(machine, ROTORFLUG_VERSION, false),
+                                   hosts::ShippedLevelFiles())
+          .c_str());
 }
 
 void WebHost::Record() {
@@ -224,6 +229,9 @@ void WebHost::OnTrace(std::string_view line) {
 
 void WebHost::Finish(Machine& machine, int code) {
   Record();
+  const bool stopped = machine.quitRequested() ||
+                       (machine.config().endAt > 0 && machine.Now() >= machine.config().endAt);
+  rf_record(hosts::FormatRecordingEnd({machine.Now(), code, stopped}).c_str());
   FeedSound(machine);
   std::string text = decoder_.Flush();
   if (!text.empty()) rf_console(text.c_str());

@@ -1,6 +1,6 @@
 // The host of the browser page: the picture on the page's canvas, the PC
 // speaker through Web Audio, the keyboard, the mouse (pointer lock), a
-// gamepad (or the arrow keys and Ctrl/Alt) as the joystick. A thin adapter:
+// gamepad (or Left, Right, Left Ctrl and Up) as the joystick. A thin adapter:
 // the host core holds the clock to real time, keeps the screen on, mixes the
 // input and pauses while the player looks away; this gives it the page's
 // clock and events, its canvas and its sound. The game's loops run as they
@@ -10,7 +10,8 @@
 // of them belong to the game, and queues them; the host takes them from there
 // at the virtual time the core picks them up. With a script, the page replays
 // it exactly: the player's own input waits until the script's last event is in.
-// The input the PC takes goes to the page as it goes, as --record writes it.
+// The game goes to the page as it goes, as --record writes it: the header of
+// its start, the input the PC takes, and its end.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +38,8 @@ class WebHost final : public hosts::RealTimeHost {
   void RestoreSavedFile();
   // The machine the host serves, with the script given with the page (maybe
   // empty): its events replace the player's until they are all delivered;
-  // its screenshots are taken from the canvas. The input the PC takes goes
-  // to the page as a recording.
+  // its screenshots are taken from the canvas. The game goes to the page as
+  // a recording, which starts with what the machine's files hold now.
   void UseScript(const hosts::Script& script, platform::Machine& machine);
   // The run has ended with `code`: last sound, the saved file, the page told.
   void Finish(platform::Machine& machine, int code);
