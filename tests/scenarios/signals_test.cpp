@@ -1,7 +1,8 @@
 // A run ended from outside, part way through a game: by a stop signal
 // (SIGTERM, SIGINT, SIGHUP), which ends it as closing the window does, or by
 // SIGKILL. Either way the trace is whole lines and the recording replays the
-// game up to the trace's last line.
+// game up to the trace's last line; a stopped run's recording ends where it
+// was stopped, and its replay ends there too.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -48,12 +49,16 @@ Stopped RunAndSignal(const std::string& name, int signal) {
   return s;
 }
 
-// The recording replayed, headless, to the end of the time limit.
-std::vector<TraceLine> Replay(const Stopped& s) {
+// The recording replayed headless: a recording without its end (a killed
+// run's) to the end of the time limit, a whole one to its end, with `code`.
+std::vector<TraceLine> Replay(const Stopped& s, int code) {
   fs::path trace = s.record.string() + ".trace";
-  ChildResult r = RunChild({"--headless", "--data-dir", s.scenario.dir.string(), "--script",
-                            s.record.string(), "--trace", trace.string(), "--max-time", "10"});
-  EXPECT_EQ(r.code, 124) << r.err;
+  std::vector<std::string> args = {"--headless",  "--data-dir",      s.scenario.dir.string(),
+                                   "--script",    s.record.string(), "--trace",
+                                   trace.string()};
+  if (code == 124) args.insert(args.end(), {"--max-time", "10"});
+  ChildResult r = RunChild(args);
+  EXPECT_EQ(r.code, code) << r.err;
   return ReadTraceFile(trace);
 }
 
@@ -89,7 +94,10 @@ TEST_P(StopSignalTest, EndsTheRunCleanlyWithTheSignalsCode) {
   EXPECT_EQ(trace.back().Int("code"), 128 + p.signal);
   EXPECT_EQ(Screens(trace).back(), "menu");
 
-  ExpectReplayed(trace, trace.size() - 1, Replay(s));
+  // Replayed, it ends where the signal ended it, on the same exit line.
+  const std::vector<TraceLine> replay = Replay(s, 128 + p.signal);
+  ExpectReplayed(trace, trace.size(), replay);
+  EXPECT_EQ(replay.size(), trace.size());
   // The table is written whole or not at all: no temporary file stays.
   for (const std::string& name : FilesIn(s.scenario.dir)) {
     EXPECT_NE(name.rfind("l.dat.new.", 0), 0u) << name;
@@ -115,7 +123,7 @@ TEST(KilledRun, TheRecordingReplaysTheTraceUpToTheKill) {
   // A last line without its end may have been cut.
   std::size_t whole = text.back() == '\n' ? trace.size() : trace.size() - 1;
   ASSERT_NE(FirstScreen(trace, "menu"), nullptr);
-  ExpectReplayed(trace, whole, Replay(s));
+  ExpectReplayed(trace, whole, Replay(s, 124));
 }
 
 }  // namespace
