@@ -302,10 +302,8 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   }
   bool lost = FinishHeadlessOutputs(host, machine, err);
   SayWhereLevelsWereSought(place, machine, err);
-  const bool endedFromOutside = result.timedOut || machine.quitRequested() ||
-                                hosts::StopSignal() != 0 ||
-                                (config.endAt > 0 && machine.Now() >= config.endAt);
-  record.End({machine.Now(), ExitCode(result.code, false), endedFromOutside});
+  record.End({machine.Now(), ExitCode(result.code, false),
+              result.timedOut || machine.endedFromOutside() || hosts::StopSignal() != 0});
   if (!CloseRecording(record, err)) lost = true;
   if (window) CloseWindow(*window, machine, settingsPath, result.code, err);
   err.flush();

@@ -70,7 +70,10 @@ void Machine::PassDeadlines() {
   if (applied) NoteActivity();
   UpdateDeadline();
   if (quitRequested_) throw ProgramEnd{0};
-  if (config_.endAt > 0 && now_ >= config_.endAt) throw ProgramEnd{config_.endCode};
+  if (config_.endAt > 0 && now_ >= config_.endAt) {
+    endedFromOutside_ = true;
+    throw ProgramEnd{config_.endCode};
+  }
   if (config_.maxTime > 0 && now_ >= config_.maxTime) throw TimeLimitReached{now_};
 }
 

@@ -146,10 +146,12 @@ class Machine {
   void Trace(std::string_view fields);  // `"event":...` fields of one trace line
   const std::vector<std::string>& TraceLines() const { return trace_; }  // when no host takes them
   [[noreturn]] void Halt(int code);
-  // Asked to end from outside (RequestQuit), not by the program.
-  bool quitRequested() const { return quitRequested_; }
+  // The program was ended from outside (RequestQuit, or at MachineConfig's
+  // endAt), not by itself.
+  bool endedFromOutside() const { return endedFromOutside_; }
   void RequestQuit() {
     quitRequested_ = true;
+    endedFromOutside_ = true;
     deadline_ = now_;  // seen by the next thing the program does
   }
 
@@ -233,6 +235,7 @@ class Machine {
   std::uint16_t latchedStart_ = 0;
   bool interruptsEnabled_ = true;
   bool quitRequested_ = false;
+  bool endedFromOutside_ = false;
 
   std::deque<InputEvent> input_;
 

@@ -229,9 +229,7 @@ void WebHost::OnTrace(std::string_view line) {
 
 void WebHost::Finish(Machine& machine, int code) {
   Record();
-  const bool stopped = machine.quitRequested() ||
-                       (machine.config().endAt > 0 && machine.Now() >= machine.config().endAt);
-  rf_record(hosts::FormatRecordingEnd({machine.Now(), code, stopped}).c_str());
+  rf_record(hosts::FormatRecordingEnd({machine.Now(), code, machine.endedFromOutside()}).c_str());
   FeedSound(machine);
   std::string text = decoder_.Flush();
   if (!text.empty()) rf_console(text.c_str());
