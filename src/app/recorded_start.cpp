@@ -28,18 +28,8 @@ bool SetUpReplay(const hosts::Script& script, const std::string& name, ScratchDi
       return false;
     }
   }
-  if (!scratch.Make("the replay", error)) return false;
-  for (std::size_t i = 0; i < hosts::kLevelFiles; ++i) {
-    if (start.levels[i] && !scratch.Put(hosts::LevelFileName(i), *start.levels[i], error))
-      return false;
-  }
-  if (start.table && !scratch.Put("l.dat", *start.table, error)) return false;
-  const std::string& program = config.programPath;
-  config.programPath = scratch.path() + "/" + program.substr(program.rfind('/') + 1);
-  config.mouse =
-      start.noMouse ? platform::MouseDriverKind::kAbsent : platform::MouseDriverKind::kComplete;
-  config.joystick = !start.noJoystick;
-  return true;
+  return scratch.Make("the replay", error) &&
+         hosts::LayOutRecordingStart(start, scratch.path(), config, error);
 }
 
 }  // namespace app

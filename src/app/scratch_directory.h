@@ -16,8 +16,6 @@ class ScratchDirectory {
 
   // Makes it; false with a one-line `error` (`what` says what it is for).
   bool Make(const std::string& what, std::string& error);
-  // Writes `bytes` as its file `name`; false with a one-line `error`.
-  bool Put(const std::string& name, const std::string& bytes, std::string& error) const;
   const std::string& path() const { return path_; }
 
  private:

@@ -1,7 +1,10 @@
 #include "recording.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "hosts/common/script.h"
@@ -404,6 +407,31 @@ RecordingStart StartAsTheGameFindsIt(platform::Machine& machine, std::string_vie
   start.noJoystick = !machine.config().joystick;
   start.autopilot = autopilot;
   return start;
+}
+
+bool LayOutRecordingStart(const RecordingStart& start, const std::string& dir,
+                          platform::MachineConfig& config, std::string& error) {
+  auto put = [&](const std::string& name, const std::string& bytes) {
+    std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
+    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    int err = ok ? 0 : errno;
+    if (f && std::fclose(f) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    if (!ok) error = "cannot write " + name + " for the replay: " + std::strerror(err ? err : EIO);
+    return ok;
+  };
+  for (std::size_t i = 0; i < kLevelFiles; ++i) {
+    if (start.levels[i] && !put(LevelFileName(i), *start.levels[i])) return false;
+  }
+  if (start.table && !put("l.dat", *start.table)) return false;
+  const std::string& program = config.programPath;
+  config.programPath = dir + "/" + program.substr(program.rfind('/') + 1);
+  config.mouse =
+      start.noMouse ? platform::MouseDriverKind::kAbsent : platform::MouseDriverKind::kComplete;
+  config.joystick = !start.noJoystick;
+  return true;
 }
 
 void EndAsRecorded(const Script& script, platform::MachineConfig& config) {

@@ -114,6 +114,12 @@ std::string LevelFileName(std::size_t i);
 RecordingStart StartAsTheGameFindsIt(platform::Machine& machine, std::string_view program,
                                      bool autopilot);
 
+// A replay's start laid out in `dir`, a directory of its own: the levels and
+// the table written there, and `config` set to play there (the program's
+// name kept) with the recorded options. False with a one-line `error`.
+bool LayOutRecordingStart(const RecordingStart& start, const std::string& dir,
+                          platform::MachineConfig& config, std::string& error);
+
 struct Script;
 // A replay of a recording ends as the recorded game did: one that was ended
 // from outside (its window closed, a signal) ends at that moment with that

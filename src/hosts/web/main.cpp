@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,26 +22,6 @@ namespace {
 
 constexpr char kDataDir[] = "/data/";
 constexpr char kReplayDir[] = "/replay";
-
-// A recording's levels and table in a directory of the replay's own, which
-// the page never keeps; false with `error`.
-bool LayOutReplay(const hosts::RecordingStart& start, std::string& error) {
-  if (::mkdir(kReplayDir, 0700) != 0 && errno != EEXIST) {
-    error = std::string("cannot make ") + kReplayDir + ": " + std::strerror(errno);
-    return false;
-  }
-  auto put = [&](const std::string& name, const std::string& bytes) {
-    std::FILE* f = std::fopen((std::string(kReplayDir) + "/" + name).c_str(), "wb");
-    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = f && std::fclose(f) == 0 && ok;
-    if (!ok) error = "cannot write " + name + " for the replay";
-    return ok;
-  };
-  for (std::size_t i = 0; i < hosts::kLevelFiles; ++i) {
-    if (start.levels[i] && !put(hosts::LevelFileName(i), *start.levels[i])) return false;
-  }
-  return !start.table || put("l.dat", *start.table);
-}
 
 int Refuse(const std::string& error) {
   rf_console(("rotorflug: " + error + "\n").c_str());
@@ -72,11 +51,11 @@ int main() {
                                       error)) {
       return Refuse("script: " + error);
     }
-    if (!LayOutReplay(start, error)) return Refuse(error);
-    config.programPath = std::string(kReplayDir) + "/rotorflug";
-    config.mouse =
-        start.noMouse ? platform::MouseDriverKind::kAbsent : platform::MouseDriverKind::kComplete;
-    config.joystick = !start.noJoystick;
+    // A directory of the replay's own, which the page never keeps.
+    if (::mkdir(kReplayDir, 0700) != 0 && errno != EEXIST) {
+      return Refuse(std::string("cannot make ") + kReplayDir + ": " + std::strerror(errno));
+    }
+    if (!hosts::LayOutRecordingStart(start, kReplayDir, config, error)) return Refuse(error);
     hosts::EndAsRecorded(script, config);
     table = 0;
   }
