@@ -23,18 +23,10 @@ constexpr std::size_t kLongestProgramVersion = 64;
 constexpr std::string_view kBase64Alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
 std::vector<std::string_view> Words(std::string_view rest) {
   std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < rest.size()) {
-    while (i < rest.size() && IsBlank(rest[i])) ++i;
-    std::size_t start = i;
-    while (i < rest.size() && !IsBlank(rest[i])) ++i;
-    if (i > start) words.push_back(rest.substr(start, i - start));
+  for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
+    words.push_back(word);
   }
   return words;
 }

@@ -38,16 +38,6 @@ std::string_view TrimRight(std::string_view s) {
   return s;
 }
 
-// The next blank-separated word of `rest`, which moves past it.
-std::string_view NextWord(std::string_view& rest) {
-  rest = TrimLeft(rest);
-  std::size_t n = 0;
-  while (n < rest.size() && !IsBlank(rest[n])) ++n;
-  std::string_view word = rest.substr(0, n);
-  rest.remove_prefix(n);
-  return word;
-}
-
 bool ValidUtf8(std::string_view s) {
   std::size_t pos = 0;
   char32_t cp;
@@ -133,6 +123,19 @@ class Parser {
   bool input_ = false;  // an input line has come: the header is over
   RecordingHeaderReader header_;
 };
+
+}  // namespace
+
+std::string_view NextWord(std::string_view& rest) {
+  rest = TrimLeft(rest);
+  std::size_t n = 0;
+  while (n < rest.size() && !IsBlank(rest[n])) ++n;
+  std::string_view word = rest.substr(0, n);
+  rest.remove_prefix(n);
+  return word;
+}
+
+namespace {
 
 bool Parser::Line(std::string_view line, std::size_t number) {
   number_ = number;

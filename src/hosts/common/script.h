@@ -65,6 +65,10 @@ enum class FileRead { kRead, kCannotOpen, kCannotRead, kTooLarge };
 FileRead ReadFileWithLimit(const std::string& path, std::size_t limit, std::string& content,
                            std::string& reason);
 
+// The next word of a script line's `rest` (words are parted by spaces and
+// tabs), which moves past it; empty at the line's end.
+std::string_view NextWord(std::string_view& rest);
+
 // A piece of outside text made safe for a one-line message: quoted, escaped
 // as Printable does, long text shortened.
 std::string QuoteForMessage(std::string_view text);
