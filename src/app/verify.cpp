@@ -2,14 +2,12 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 #include "app/recorded_start.h"
 #include "app/run.h"
 #include "app/scratch_directory.h"
 #include "core/level_map.h"
 #include "hosts/common/console.h"
-#include "hosts/common/printable.h"
 #include "hosts/common/run_program.h"
 #include "hosts/common/script_writer.h"
 #include "hosts/common/shipped_levels.h"
@@ -168,7 +166,6 @@ std::string Seconds(Nanos t) {
 Verdict VerifyRecording(const hosts::Script& script, const std::string& name,
                         const std::function<void()>& game, const VerifyLimits& limits) {
   Verdict verdict;
-  verdict.recordedEnd = script.end;
   if (script.recording) verdict.digests = script.recording->digests;
   platform::MachineConfig config;
   config.programPath = "/rotorflug";
@@ -196,7 +193,6 @@ Verdict VerifyRecording(const hosts::Script& script, const std::string& name,
   verdict.exitCode = result.code;
 
   const std::optional<hosts::RecordingEnd>& end = script.end;
-  const std::string shown = hosts::Printable(name);
   if (host.tooSlow()) {
     verdict.problem = "the replay took longer than its limit of real time";
   } else if (hosts::OutlivedTheRecordedEnd(script, config, result.timedOut)) {

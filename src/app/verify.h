@@ -51,7 +51,6 @@ struct Verdict {
   bool replayed = false;  // the game ran
   platform::Nanos time = 0;
   int exitCode = 0;
-  std::optional<hosts::RecordingEnd> recordedEnd;
   std::optional<bool> endAsRecorded;
 };
 

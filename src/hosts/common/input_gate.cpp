@@ -18,18 +18,17 @@ bool Reached(const Machine& machine, Nanos at) {
 }  // namespace
 
 bool InputGate::Seen(const Machine& machine, std::size_t channel) {
-  const Machine& m = machine;
   switch (channel) {
     case kMouseLeft:
-      return m.mouse().ButtonSeen(0);
+      return machine.mouse().ButtonSeen(0);
     case kMouseRight:
-      return m.mouse().ButtonSeen(1);
+      return machine.mouse().ButtonSeen(1);
     case kJoy1:
-      return m.gamePort().ButtonSeen(1);
+      return machine.gamePort().ButtonSeen(1);
     case kJoy2:
-      return m.gamePort().ButtonSeen(2);
+      return machine.gamePort().ButtonSeen(2);
     default:
-      return m.gamePort().AxisSeen();
+      return machine.gamePort().AxisSeen();
   }
 }
 
@@ -104,20 +103,6 @@ void InputGate::FeedKeys(const Machine& machine, Nanos at) {
   keyGiven_ = true;
   keyAt_ = at;
   deliver_(e);
-}
-
-void InputGate::Clear() {
-  for (Held& held : channels_) held = Held{};
-  keys_.clear();
-  keyGiven_ = false;
-  keyTakenBy_ = -kKeyGap;
-}
-
-bool InputGate::empty() const {
-  for (const Held& held : channels_) {
-    if (!held.waiting.empty()) return false;
-  }
-  return keys_.empty();
 }
 
 }  // namespace hosts

@@ -50,10 +50,6 @@ class InputGate {
   void Offer(const platform::InputEvent& event);
   // Hands the PC what may reach it at `at` (at or after its present moment).
   void Feed(const platform::Machine& machine, platform::Nanos at);
-  // Nothing waits any more (a new machine).
-  void Clear();
-
-  bool empty() const;
 
  private:
   // Mouse left and right, joystick buttons 1 and 2, the joystick's X.
