@@ -16,9 +16,7 @@
 #include "app/data_location.h"
 #include "app/desktop_settings.h"
 #include "app/options.h"
-#include "app/recorded_start.h"
 #include "app/run_host.h"
-#include "app/scratch_directory.h"
 #include "app/verify.h"
 #include "autopilot/autopilot.h"
 #include "hosts/common/console.h"
@@ -29,10 +27,15 @@
 #include "hosts/desktop/desktop_host.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
+#include "replay/recorded_start.h"
+#include "replay/scratch_directory.h"
 
 namespace app {
 
 namespace {
+
+using replay::ScratchDirectory;
+using replay::SetUpReplay;
 
 // The start of the start-up screen's line for a level file that does not open.
 constexpr std::string_view kLevelFileDidNotOpen =

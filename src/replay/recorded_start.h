@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "app/scratch_directory.h"
 #include "hosts/common/recording.h"
 #include "hosts/common/script.h"
 #include "platform/machine.h"
+#include "replay/scratch_directory.h"
 
-namespace app {
+namespace replay {
 
 // For a script with a recording's header: the header checked (its levels
 // shipped or embedded, each embedded one a level file), the levels and the
@@ -18,4 +18,4 @@ namespace app {
 bool SetUpReplay(const hosts::Script& script, const std::string& name, ScratchDirectory& scratch,
                  platform::MachineConfig& config, hosts::RecordingStart& start, std::string& error);
 
-}  // namespace app
+}  // namespace replay

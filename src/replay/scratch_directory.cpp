@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace app {
+namespace replay {
 
 ScratchDirectory::~ScratchDirectory() {
   std::error_code ec;
@@ -26,4 +26,4 @@ bool ScratchDirectory::Make(const std::string& what, std::string& error) {
   return true;
 }
 
-}  // namespace app
+}  // namespace replay

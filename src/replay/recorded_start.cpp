@@ -6,7 +6,7 @@
 #include "hosts/common/printable.h"
 #include "hosts/common/shipped_levels.h"
 
-namespace app {
+namespace replay {
 
 bool SetUpReplay(const hosts::Script& script, const std::string& name, ScratchDirectory& scratch,
                  platform::MachineConfig& config, hosts::RecordingStart& start,
@@ -32,4 +32,4 @@ bool SetUpReplay(const hosts::Script& script, const std::string& name, ScratchDi
          hosts::LayOutRecordingStart(start, scratch.path(), config, error);
 }
 
-}  // namespace app
+}  // namespace replay

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace app {
+namespace replay {
 
 class ScratchDirectory {
  public:
@@ -22,4 +22,4 @@ class ScratchDirectory {
   std::string path_;
 };
 
-}  // namespace app
+}  // namespace replay
