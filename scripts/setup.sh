@@ -5,14 +5,16 @@
 #         libpng, libinih
 #   test  that and everything the tests, benchmarks (valgrind for their
 #         instruction counts), sanitizers, fuzzers,
-#         browser build and package need (the default)
+#         browser build and package need, and the board server with its
+#         PostgreSQL for the tests (the default)
 set -euo pipefail
 
 purpose="${1:-test}"
 play=(build-essential cmake pkg-config libpng-dev libsdl2-dev libinih-dev)
 test=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libxtst6 openbox hyperfine time valgrind
       clang-16 libclang-rt-16-dev llvm-16 emscripten nodejs chromium
-      dpkg-dev file groff-base appstream desktop-file-utils)
+      dpkg-dev file groff-base appstream desktop-file-utils
+      libcpp-httplib-dev nlohmann-json3-dev libsoci-dev libsqlite3-dev postgresql libpq-dev)
 case "$purpose" in
   play) packages=("${play[@]}") ;;
   test) packages=("${play[@]}" "${test[@]}") ;;
