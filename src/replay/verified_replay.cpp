@@ -65,9 +65,9 @@ int RankIn(const Table& table, long score) {
   return 1;
 }
 
-std::string NameAsTyped(std::string cp437) {
+std::string BlanksAtTheEndCut(std::string cp437) {
   while (!cp437.empty() && (cp437.back() == ' ' || cp437.back() == '\0')) cp437.pop_back();
-  return hosts::Cp437ToUtf8(cp437);
+  return cp437;
 }
 
 // Watches the game's trace as it replays; nothing is seen or heard, and the
@@ -136,7 +136,10 @@ void VerifyHost::OnTrace(std::string_view text) {
     // The table is written anew before the menu comes.
     VerifiedGame& game = Game();
     std::optional<Table> after = ReadTable(table_);
-    if (game.rank && after) game.name = NameAsTyped((*after)[*game.rank - 1].name);
+    if (game.rank && after) {
+      game.nameCp437 = BlanksAtTheEndCut((*after)[*game.rank - 1].name);
+      game.name = hosts::Cp437ToUtf8(game.nameCp437);
+    }
   }
 }
 
@@ -198,6 +201,7 @@ Verdict VerifyRecording(const hosts::Script& script, const std::string& name,
   verdict.exitCode = result.code;
 
   const std::optional<hosts::RecordingEnd>& end = script.end;
+  verdict.tooSlow = host.tooSlow();
   if (host.tooSlow()) {
     verdict.problem = "the replay took longer than its limit of real time";
   } else if (hosts::OutlivedTheRecordedEnd(script, config, result.timedOut)) {

@@ -37,6 +37,7 @@ struct VerifiedGame {
   bool over = false;        // it reached the high-score table
   std::optional<int> rank;  // 1 to 5 when its score made the table
   std::string name;         // as typed, UTF-8, blanks at its end cut
+  std::string nameCp437;    // the same as the game stored it
   std::string control;      // "mouse" or "joystick", as chosen at the start
   bool mouseEasy = false;   // the mouse's handling "leicht"
 };
@@ -50,6 +51,7 @@ struct Verdict {
   std::vector<std::string> screens;
   std::vector<VerifiedGame> games;
   bool replayed = false;  // the game ran
+  bool tooSlow = false;   // it was stopped at its limit of real time
   platform::Nanos time = 0;
   int exitCode = 0;
   std::optional<bool> endAsRecorded;
