@@ -69,6 +69,9 @@ int Serve(const board::ServerOptions& options, const std::string& program) {
   server.set_read_timeout(std::chrono::seconds(5));
   server.set_write_timeout(std::chrono::seconds(10));
   server.set_keep_alive_timeout(5);
+  // An answer's header and body are two writes: with Nagle's algorithm the
+  // body waits for the client's delayed ACK, 40 ms on every kept-alive answer.
+  server.set_tcp_nodelay(true);
   service.Install(server);
   if (options.page && !server.set_mount_point("/", *options.page)) {
     std::cerr << "rotorflug-board: cannot serve the page: " << *options.page
