@@ -14,7 +14,7 @@ namespace {
 bool TakesArgument(std::string_view name) {
   return name == "--script" || name == "--trace" || name == "--screenshot" || name == "--wav" ||
          name == "--max-time" || name == "--data-dir" || name == "--record" || name == "--scale" ||
-         name == "--verify";
+         name == "--verify" || name == "--submit";
 }
 
 bool IsSwitch(std::string_view name) {
@@ -144,6 +144,15 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
     if (name == "--screenshot") ok = ParseScreenshot(*value, o, error);
     if (name == "--record") ok = SetOnce(o.record, name, *value, error);
     if (name == "--verify") ok = SetOnce(o.verify, name, *value, error);
+    if (name == "--submit") {
+      // The board's address, then the recording.
+      ok = SetOnce(o.submit, name, *value, error);
+      if (ok && (i + 1 >= argc || !argv[i + 1])) {
+        error = "--submit needs the board's URL and a recording";
+        return false;
+      }
+      if (ok) ok = SetOnce(o.submitFile, name, argv[++i], error);
+    }
     if (name == "--scale") ok = ParseScale(*value, o, error);
     if (!ok) return false;
   }
@@ -177,6 +186,9 @@ std::string HelpText() {
          "  --verify FILE         replay a recording headless as fast as possible and\n"
          "                        print its result as JSON (exit 0 when it replays\n"
          "                        cleanly to its recorded end)\n"
+         "  --submit URL FILE     send a recording to the high-score board at URL, which\n"
+         "                        replays it; print what the replay showed as JSON\n"
+         "                        (exit 0 when it is verified and stored)\n"
          "  --autopilot           the game plays itself with the joystick\n"
          "  --fullscreen          start in full screen (F11 or Alt+Enter switches)\n"
          "  --scale N             start with a window of 320N x 240N pixels (default 3)\n"

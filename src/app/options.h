@@ -20,7 +20,9 @@ struct Options {
   std::optional<platform::Nanos> maxTime;
   std::optional<std::string> dataDir;
   std::optional<std::string> record;
-  std::optional<std::string> verify;  // a recording to replay and judge
+  std::optional<std::string> verify;      // a recording to replay and judge
+  std::optional<std::string> submit;      // a high-score board's URL
+  std::optional<std::string> submitFile;  // the recording to send it
   bool autopilot = false;
   bool fullscreen = false;
   std::optional<int> scale;

@@ -17,6 +17,7 @@
 #include "app/desktop_settings.h"
 #include "app/options.h"
 #include "app/run_host.h"
+#include "app/submit.h"
 #include "app/verify.h"
 #include "autopilot/autopilot.h"
 #include "hosts/common/console.h"
@@ -230,6 +231,7 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   if (!ParseOptions(argc, argv, options, error)) return Fail(err, error);
   if (options.help || options.version) return PrintHelpOrVersion(options, out);
   if (options.verify) return RunVerify(options, game, out, err);
+  if (options.submit) return RunSubmit(options, out, err);
 
   hosts::Script script;
   if (options.script && !hosts::LoadScript(*options.script, script, error)) {

@@ -54,6 +54,7 @@ TEST(ParseOptionsTest, MistakesAreNamed) {
       {{"--scale", "0"}, "--scale needs a whole number from 1 to 16, not '0'"},
       {{"--scale", "x"}, "--scale needs a whole number from 1 to 16, not 'x'"},
       {{"--record"}, "--record needs an argument"},
+      {{"--submit", "http://board"}, "--submit needs the board's URL and a recording"},
       {{"-h"}, "unknown option '-h'"},
       {{"--bogus=3"}, "unknown option '--bogus'"},
       {{"level1"}, "unexpected argument 'level1'"},
