@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh play
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DROTORFLUG_BENCHMARKS=OFF \
-  >/dev/null
+  -DROTORFLUG_BOARD=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target rotorflug rotorflug-level rotorflug-levels
 exec build/rotorflug "$@"
