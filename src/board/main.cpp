@@ -15,8 +15,8 @@
 #include "board/replay_pool.h"
 #include "board/replay_worker.h"
 #include "board/server_options.h"
-#include "board/submission.h"
 #include "board/store.h"
+#include "board/submission.h"
 #include "game/main_sequence.h"
 
 namespace {

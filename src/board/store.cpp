@@ -11,9 +11,29 @@ namespace {
 
 constexpr auto kLeaseWait = std::chrono::seconds(5);
 
-// The first line of a database's message: enough for a log line and a reason.
-std::string FirstLine(const std::string& text) {
-  return text.substr(0, text.find('\n'));
+// A database's message on one line: for a log line and a reason.
+std::string FirstLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The URL as libpq takes it through SOCI, which reads a URL's last word as a
+// keyword of its own unless it carries a value: so the URL always ends in
+// parameters, and a database that is down fails a connect in seconds.
+std::string PostgresUrl(const std::string& url) {
+  std::string out = url;
+  char glue = url.find('?') == std::string::npos ? '?' : '&';
+  for (const char* parameter : {"connect_timeout=5", "application_name=rotorflug-board"}) {
+    const std::string key = std::string(parameter).substr(0, std::string(parameter).find('='));
+    if (url.find(key + "=") != std::string::npos) continue;
+    out += glue;
+    out += parameter;
+    glue = '&';
+  }
+  return out;
 }
 
 const char* const kRunColumns =
@@ -183,7 +203,8 @@ Store::~Store() = default;
 
 void Store::Connect(soci::session& session) {
   if (!sqlite_) {
-    session.open(soci::postgresql, database_);
+    session.open(soci::postgresql, PostgresUrl(database_));
+    session << "SET client_min_messages = warning";
     return;
   }
   const std::filesystem::path parent = std::filesystem::path(database_).parent_path();
