@@ -170,7 +170,7 @@ void BoardService::Install(httplib::Server& server) {
             SendError(res, 413, "too_large", "a recording on the board holds at most 1 MiB");
             break;
           case 408:
-            SendError(res, 408, "too_slow", "the request did not come in time");
+            SendError(res, 408, "slow_client", "the request did not come in time");
             break;
           default:
             SendError(res, res.status, "bad_request", "the request is not one this server takes");
@@ -225,7 +225,7 @@ void BoardService::Install(httplib::Server& server) {
     }
     if (late || !whole) {
       res.set_header("Connection", "close");
-      return SendError(res, 408, "too_slow",
+      return SendError(res, 408, "slow_client",
                        "the body did not come whole within " +
                            std::to_string(settings_.bodyWithin.count()) + " s");
     }
@@ -238,8 +238,7 @@ void BoardService::Install(httplib::Server& server) {
     auto [id, added] = store_.AddPending(s.sha256, s.recording, now, now + kClaimMs);
     std::optional<Run> run = store_.Find(id);
     if (!run) throw Unavailable("the run just stored is not found");
-    if (!added && run->status == "rejected" && run->outcome.error == "too_slow") {
-      // A replay cut short by this machine's load says nothing of the game: again.
+    if (!added && run->status == "rejected" && run->outcome.SaysNothingOfTheGame()) {
       store_.Retry(id);
       added = true;
       run->status = "pending";

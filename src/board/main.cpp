@@ -144,6 +144,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.replayWorker) {
+    // A worker ends when the server closes its input, or is killed by it; a
+    // Ctrl-C or a stop for the whole group must not end a replay half done.
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_IGN);
     return board::RunReplayWorker(0, 1, std::chrono::seconds(options.replaySeconds),
                                   [] { RunGame(); });
   }

@@ -77,7 +77,9 @@ void ReplayPool::Serve(std::size_t) {
       queue_.pop_front();
     }
     const Outcome outcome = Replay(worker, job.recording);
-    if (job.done) job.done(outcome);
+    // A worker ended with the server says nothing: the run stays pending.
+    const bool cutByTheEnd = closing_ && outcome.SaysNothingOfTheGame();
+    if (job.done && !cutByTheEnd) job.done(outcome);
     job.promise.set_value(outcome);
   }
   Stop(worker);

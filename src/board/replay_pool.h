@@ -4,6 +4,7 @@
 // anew; its run is answered as too slow.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -60,7 +61,7 @@ class ReplayPool {
   std::mutex mutex_;
   std::condition_variable waiting_;
   std::deque<Job> queue_;
-  bool closing_ = false;
+  std::atomic<bool> closing_{false};
   std::vector<std::thread> threads_;
 };
 

@@ -277,7 +277,7 @@ void Store::Finish(long long id, const Outcome& o, long long nowMs) {
     const std::string name = o.name.value_or("");
     const std::string nameCp437 = o.nameCp437.value_or("");
     const int won = o.won, autopilot = o.autopilot, ranked = o.ranked;
-    const int keep = o.verified || o.error == "too_slow";
+    const int keep = o.verified || o.SaysNothingOfTheGame();
     // A rejected run keeps its digest and reason, not its file.
     sql << "UPDATE runs SET status = :status, verified_ms = :now, error = :error,"
            " problem = :problem, verdict = :verdict, name = :name, name_cp437 = :cp437,"

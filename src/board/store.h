@@ -39,6 +39,10 @@ struct Outcome {
   bool autopilot = false;
   bool ranked = false;  // a finished game: on the board (the autopilot's, apart)
   long long gameMs = 0;
+
+  // A replay stopped by this machine (its time ran out, its worker died)
+  // says nothing of the game: the run keeps its file and may be replayed.
+  bool SaysNothingOfTheGame() const { return error == "too_slow" || error == "replay_failed"; }
 };
 
 struct Run {
