@@ -45,7 +45,9 @@ int Serve(const board::ServerOptions& options, const std::string& program) {
 
   std::unique_ptr<board::Store> store;
   try {
-    store = std::make_unique<board::Store>(board::DatabaseOf(options), httpThreads + 2);
+    // Several servers share one PostgreSQL, whose connections are few (100).
+    const std::size_t sessions = std::min<std::size_t>(httpThreads, 16) + 2;
+    store = std::make_unique<board::Store>(board::DatabaseOf(options), sessions);
     // Runs a server held when it was stopped or killed are replayed now.
     store->ReleaseClaims();
   } catch (const std::exception& e) {
