@@ -30,12 +30,15 @@ self.addEventListener('activate', (event) => {
 
 // The page itself whatever its address says after the '?' (?nopause,
 // ?script=FILE); its files as kept; anything else (a script) from the network.
+// The world board's answers, when it serves the page, are never the
+// worker's: each is the board's of the moment.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET') return;
   const url = new URL(request.url);
   const scope = new URL(self.registration.scope);
   if (url.origin !== scope.origin) return;
+  if (url.pathname.startsWith(scope.pathname + 'api/') || url.pathname === scope.pathname + 'healthz') return;
   const page = request.mode === 'navigate' && (url.pathname === scope.pathname || url.pathname === scope.pathname + 'index.html');
   event.respondWith(
     caches
