@@ -8,8 +8,12 @@
 // A script (the format of --script) given as ?script=FILE, or a recording
 // dropped onto the page or opened with its button, is replayed exactly at its
 // virtual times; the player's input waits until its last event. The
-// game stops while the page is hidden or has lost the focus, unless the
-// address has ?nopause.
+// game stops while the page is hidden, has lost the focus or shows the
+// world board, unless the address has ?nopause.
+//
+// The world board (rotorflug-board) takes a finished game's recording,
+// replays it and ranks it; its best games play here as recordings. It is
+// the server of the page itself, or the one given as ?board=URL.
 'use strict';
 
 (function () {
@@ -37,6 +41,9 @@
   const replayButton = document.getElementById('replay');
   const replayFile = document.getElementById('replay-file');
   const saveButton = document.getElementById('save-recording');
+  const submitButton = document.getElementById('submit-game');
+  const boardButton = document.getElementById('board-open');
+  const boardView = document.getElementById('board');
 
   const rotorflug = {trace: [], lastFrame: null, screenshots: {}, exitCode: null, error: null, runs: 0};
   const params = new URLSearchParams(window.location.search);
@@ -263,6 +270,10 @@
 
   window.addEventListener('keydown', (e) => {
     startSound();
+    if (!boardView.hidden) {
+      if (e.key === 'Escape') closeBoard();
+      return; // the board's keys are its own
+    }
     if (finished || e.target === nameField) return; // the name field has its own keys
     const stick = joystickKey(e);
     if (stick) {
@@ -296,8 +307,8 @@
 
   // The player looks away when the page is hidden or loses the focus, but
   // only after it was seen or had the focus: a page opened in the background
-  // runs. Buttons let go elsewhere never come back up here (the host lets go
-  // of the keys).
+  // runs. The world board in front of the game is looking away too. Buttons
+  // let go elsewhere never come back up here (the host lets go of the keys).
   let focusedOnce = document.hasFocus();
   let visibleOnce = !document.hidden;
   let away = false;
@@ -305,7 +316,7 @@
     const focused = document.hasFocus();
     focusedOnce ||= focused;
     visibleOnce ||= !document.hidden;
-    const now = (focusedOnce && !focused) || (visibleOnce && document.hidden);
+    const now = !boardView.hidden || (focusedOnce && !focused) || (visibleOnce && document.hidden);
     if (now === away) return;
     away = now;
     if (away) {
@@ -626,6 +637,7 @@
     const end = 'Das Spiel ist zu Ende. Neu laden, um wieder zu spielen.';
     status.textContent = end;
     consoleText((consoleView.textContent && !consoleView.textContent.endsWith('\n') ? '\n' : '') + end + '\n');
+    if (run.scriptText === null) offerSubmission(recording.join(''));
   }
 
   const calls = {
@@ -750,6 +762,371 @@
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  });
+
+  // ---------------------------------------------------------------- world board
+
+  // The board answers JSON under its address: api/board (the best games),
+  // api/runs (a recording sent, replayed there and ranked) and healthz. Its
+  // address is the page's own when the board serves the page, or one the
+  // player set (?board=URL or the field in its view), kept in the storage.
+  const kBoardKey = 'rotorflug.board';
+  const kBoardRows = 20;
+  const kBoardWaitMs = 10000; // for one answer
+  const kBoardPollMs = 1000; // between two questions about a game being replayed
+  const kBoardPolls = 90;
+  const kLargestRecording = 1 << 20; // what the board takes
+  const kPlaceLookups = 10; // pages of 100 searched for a game's place
+
+  const boardClose = document.getElementById('board-close');
+  const boardLists = Array.from(document.querySelectorAll('#board-lists button'));
+  const boardMessage = document.getElementById('board-message');
+  const boardTable = document.getElementById('board-table');
+  const boardRows = document.getElementById('board-rows');
+  const boardBack = document.getElementById('board-back');
+  const boardNext = document.getElementById('board-next');
+  const boardRange = document.getElementById('board-range');
+  const boardElsewhere = document.getElementById('board-elsewhere');
+  const boardForm = document.getElementById('board-address');
+  const boardUrl = document.getElementById('board-url');
+
+  const boardRefusals = {
+    empty: 'Die Aufnahme ist leer.',
+    too_large: 'Die Aufnahme ist zu groß (höchstens 1 MiB).',
+    not_a_recording: 'Das ist keine Aufnahme eines Spiels.',
+    cut_short: 'Die Aufnahme ist unvollständig.',
+    unknown_levels: 'Gewertet werden nur Spiele auf den mitgelieferten Levels.',
+    not_verified: 'Das Nachspielen bestätigt das Spiel nicht.',
+    too_slow: 'Die Bestenliste kam nicht rechtzeitig dazu; bitte später noch einmal.',
+    rate_limited: 'Zu viele Anfragen; bitte später noch einmal.',
+    database_unavailable: 'Die Bestenliste kann gerade nichts speichern; bitte später noch einmal.',
+  };
+  const kNoBoard = 'Keine Bestenliste erreichbar';
+
+  let boardList = 'all'; // all players, 'mouse', 'joystick' or 'autopilot'
+  let boardOffset = 0;
+  let boardAsked = 0; // the latest question about the list: older answers are dropped
+  let ownGame = null; // the recording of the game played here, to be sent
+  let ownRun = null; // its id on the board, once it is there
+  let boardAddress = ''; // as the player set it; '' for the page's own server
+  let boardFound = null; // the search for the board's base: looked for once, and again when it was not found
+
+  function boardSetting() {
+    try {
+      return window.localStorage.getItem(kBoardKey) || '';
+    } catch (e) {
+      return '';
+    }
+  }
+
+  function setBoard(address) {
+    try {
+      if (address) window.localStorage.setItem(kBoardKey, address);
+      else window.localStorage.removeItem(kBoardKey);
+    } catch (e) {
+      // no storage: the address holds for this page only
+    }
+    boardAddress = address;
+    boardFound = null;
+  }
+
+  boardAddress = boardSetting();
+  if (params.has('board')) setBoard(params.get('board').trim());
+
+  // The base every path of the board is appended to ('http://host:port/').
+  function boardBase(address) {
+    try {
+      const url = new URL(address || '/', window.location.href);
+      if (url.protocol !== 'http:' && url.protocol !== 'https:') return null;
+      url.search = '';
+      url.hash = '';
+      if (!url.pathname.endsWith('/')) url.pathname += '/';
+      return url.href;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function boardFetch(url, options = {}) {
+    const abort = new AbortController();
+    const timer = setTimeout(() => abort.abort(), kBoardWaitMs);
+    return fetch(url, {...options, cache: 'no-store', signal: abort.signal}).finally(() => clearTimeout(timer));
+  }
+
+  // The board's base, or null. The page's own server is asked for healthz
+  // only when it answers the page with the header every answer of a board
+  // has, so that a plain file server (scripts/web.sh) is never asked.
+  async function lookForBoard() {
+    const base = boardBase(boardAddress);
+    if (!base) return null;
+    try {
+      if (!boardAddress) {
+        const page = await boardFetch(window.location.href, {method: 'HEAD'});
+        if (!page.headers.has('access-control-allow-origin')) return null;
+      }
+      const health = await (await boardFetch(base + 'healthz')).json();
+      return health && typeof health.database === 'string' ? base : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function findBoard() {
+    if (!boardFound) {
+      const found = lookForBoard();
+      boardFound = found;
+      found.then((base) => {
+        if (!base && boardFound === found) boardFound = null;
+      });
+    }
+    return boardFound;
+  }
+
+  // An answer of the board as {status, body, retry}; a network failure or
+  // anything but JSON is a board that is not there.
+  async function ask(url, options) {
+    let response;
+    let body;
+    try {
+      response = await boardFetch(url, options);
+      body = await response.json();
+    } catch (e) {
+      boardFound = null;
+      return null;
+    }
+    return {status: response.status, body: body || {}, retry: response.headers.get('Retry-After')};
+  }
+
+  function refusal(answer) {
+    if (!answer) return kNoBoard;
+    const error = answer.body.error || '';
+    let line = boardRefusals[error] || 'Die Bestenliste lehnt ab (' + (error || answer.status) + ').';
+    if (error === 'rate_limited' && /^\d+$/.test(answer.retry || '')) {
+      line = 'Zu viele Anfragen; bitte in ' + answer.retry + ' s noch einmal.';
+    }
+    return line;
+  }
+
+  // ---- the view
+
+  function boardQuery() {
+    const q = new URLSearchParams({
+      autopilot: String(boardList === 'autopilot'),
+      offset: String(boardOffset),
+      limit: String(kBoardRows),
+    });
+    if (boardList === 'mouse' || boardList === 'joystick') q.set('control', boardList);
+    return q;
+  }
+
+  function cell(row, text, className) {
+    const td = document.createElement('td');
+    td.textContent = text; // a name is the player's text, never markup
+    if (className) td.className = className;
+    row.appendChild(td);
+    return td;
+  }
+
+  function showRuns(page) {
+    boardRows.replaceChildren();
+    for (const entry of page.runs) {
+      const row = document.createElement('tr');
+      row.dataset.id = String(entry.id);
+      if (entry.id === ownRun) row.className = 'own';
+      cell(row, String(entry.place), 'place');
+      cell(row, entry.name === null ? 'ohne Namen' : entry.name, entry.name === null ? 'name nameless' : 'name');
+      cell(row, String(entry.score), 'number');
+      cell(row, String(entry.levelsCompleted), 'number');
+      cell(row, entry.won ? 'ja' : 'nein', 'won');
+      const watchButton = document.createElement('button');
+      watchButton.type = 'button';
+      watchButton.textContent = 'Ansehen';
+      watchButton.addEventListener('click', () => watch(entry));
+      cell(row, '').appendChild(watchButton);
+      boardRows.appendChild(row);
+    }
+    boardTable.hidden = page.runs.length === 0;
+    const last = page.offset + page.runs.length;
+    boardRange.textContent = page.runs.length ? page.offset + 1 + '–' + last + ' von ' + page.total : '';
+    boardBack.disabled = page.offset === 0;
+    boardNext.disabled = last >= page.total;
+  }
+
+  function showNoRuns(message) {
+    boardRows.replaceChildren();
+    boardTable.hidden = true;
+    boardRange.textContent = '';
+    boardBack.disabled = true;
+    boardNext.disabled = true;
+    boardMessage.textContent = message;
+  }
+
+  async function showBoard() {
+    const asked = ++boardAsked;
+    boardMessage.textContent = 'Wird geladen …';
+    const base = await findBoard();
+    if (asked !== boardAsked) return;
+    if (!base) {
+      boardElsewhere.open = true; // where the player may give another
+      return showNoRuns(kNoBoard);
+    }
+    const answer = await ask(base + 'api/board?' + boardQuery());
+    if (asked !== boardAsked) return;
+    if (!answer || answer.status !== 200 || !Array.isArray(answer.body.runs)) return showNoRuns(refusal(answer));
+    if (!answer.body.runs.length && boardOffset > 0 && answer.body.total > 0) {
+      boardOffset = Math.max(0, Math.floor((answer.body.total - 1) / kBoardRows) * kBoardRows);
+      return showBoard(); // the list got shorter since the last page
+    }
+    boardMessage.textContent = answer.body.runs.length ? '' : 'Noch keine Spiele in dieser Liste.';
+    showRuns(answer.body);
+  }
+
+  function openBoard() {
+    if (document.pointerLockElement) document.exitPointerLock();
+    boardView.hidden = false;
+    boardUrl.value = boardAddress;
+    boardElsewhere.open = Boolean(boardAddress);
+    updateAway();
+    boardClose.focus();
+    showBoard();
+  }
+
+  function closeBoard() {
+    boardView.hidden = true;
+    ++boardAsked;
+    if (document.activeElement && boardView.contains(document.activeElement)) document.activeElement.blur();
+    updateAway();
+  }
+
+  boardButton.addEventListener('click', () => {
+    startSound();
+    boardButton.blur();
+    openBoard();
+  });
+  boardClose.addEventListener('click', closeBoard);
+  for (const button of boardLists) {
+    button.addEventListener('click', () => {
+      boardList = button.dataset.list;
+      boardOffset = 0;
+      for (const b of boardLists) b.setAttribute('aria-pressed', String(b === button));
+      showBoard();
+    });
+  }
+  // Another page of the list is read from its top.
+  boardBack.addEventListener('click', () => {
+    boardOffset = Math.max(0, boardOffset - kBoardRows);
+    showBoard().then(() => boardView.scrollTo(0, 0));
+  });
+  boardNext.addEventListener('click', () => {
+    boardOffset += kBoardRows;
+    showBoard().then(() => boardView.scrollTo(0, 0));
+  });
+  boardForm.addEventListener('submit', (e) => {
+    e.preventDefault();
+    const address = boardUrl.value.trim();
+    if (address && !boardBase(address)) {
+      boardMessage.textContent = 'Keine gültige Adresse (http:// oder https://).';
+      return;
+    }
+    setBoard(address);
+    boardOffset = 0;
+    showBoard();
+  });
+
+  // A game of the board replays here as a recording file opened on the page does.
+  async function watch(entry) {
+    startSound();
+    const base = await findBoard();
+    const got = base ? await boardFetch(base + 'api/runs/' + entry.id + '/recording').catch(() => null) : null;
+    const text = got && got.ok ? await got.text().catch(() => null) : null;
+    if (text === null) {
+      boardMessage.textContent = got ? 'Die Aufnahme ist nicht zu haben.' : kNoBoard;
+      return;
+    }
+    closeBoard();
+    startRun(text, 0);
+    status.textContent =
+      'Aufnahme: Platz ' + entry.place + ' der Weltbestenliste, ' + (entry.name === null ? 'ohne Namen' : entry.name);
+  }
+
+  // ---- sending a game
+
+  function offerSubmission(text) {
+    if (!text.includes('\n#: end ')) return;
+    ownGame = text;
+    ownRun = null;
+    submitButton.hidden = false;
+    submitButton.disabled = false;
+    submitButton.textContent = 'Einreichen';
+  }
+
+  const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+  // The game's place among the players' games, if it is among the first.
+  async function placeOf(base, id) {
+    for (let page = 0; page < kPlaceLookups; ++page) {
+      const q = new URLSearchParams({autopilot: 'false', offset: String(page * 100), limit: '100'});
+      const answer = await ask(base + 'api/board?' + q);
+      if (!answer || answer.status !== 200 || !Array.isArray(answer.body.runs)) return null;
+      const entry = answer.body.runs.find((r) => r.id === id);
+      if (entry) return {place: entry.place, total: answer.body.total};
+      if (answer.body.runs.length < 100) return null;
+    }
+    return null;
+  }
+
+  async function verdict(base, run, again) {
+    const before = again ? 'Schon eingereicht. ' : '';
+    if (!run.ranked) {
+      return (
+        before +
+        (run.autopilot
+          ? 'Ein Spiel des Autopiloten: es steht in seiner eigenen Liste.'
+          : 'Kein Spiel bis zur Bestenliste gespielt: nichts zu werten.')
+      );
+    }
+    const points = run.score + (run.score === 1 ? ' Punkt' : ' Punkte');
+    const who = run.name === null ? 'ohne Namen' : run.name;
+    const place = await placeOf(base, run.id);
+    const where = place ? 'Platz ' + place.place + ' von ' + place.total : 'in der Liste';
+    return before + 'Weltbestenliste: ' + where + ' – ' + points + ', ' + who;
+  }
+
+  async function submit() {
+    const text = ownGame;
+    submitButton.disabled = true;
+    const say = (line) => {
+      status.textContent = line;
+      if (!boardView.hidden) boardMessage.textContent = line;
+    };
+    say('Wird eingereicht …');
+    let sent = false;
+    try {
+      const base = await findBoard();
+      if (!base) return say(kNoBoard);
+      if (new Blob([text]).size > kLargestRecording) return say(boardRefusals.too_large);
+      let answer = await ask(base + 'api/runs', {method: 'POST', headers: {'Content-Type': 'text/plain'}, body: text});
+      const again = Boolean(answer && answer.body.duplicate);
+      for (let polls = 0; answer && answer.body.status === 'pending' && answer.body.id; ++polls) {
+        if (polls === kBoardPolls) return say('Wird noch geprüft; später in der Weltbestenliste nachsehen.');
+        say('Wird geprüft …');
+        await wait(kBoardPollMs);
+        answer = await ask(base + 'api/runs/' + answer.body.id);
+      }
+      if (!answer || answer.body.status !== 'verified') return say(refusal(answer));
+      sent = true;
+      ownRun = answer.body.id;
+      say(await verdict(base, answer.body, again));
+      if (!boardView.hidden) showBoard();
+    } finally {
+      submitButton.disabled = sent;
+      if (sent) submitButton.textContent = 'Eingereicht';
+    }
+  }
+
+  submitButton.addEventListener('click', () => {
+    submitButton.blur();
+    if (ownGame) submit();
   });
 
   // A script given with the address only reads the stored table, as a
