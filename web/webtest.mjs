@@ -37,10 +37,17 @@
 // 9. Once loaded, the page starts again with the network gone (its service
 //    worker's cache, named after the build's hash); another build's worker
 //    replaces the cache. The manifest's icons are the helicopter.
+// 10. The world board (rotorflug-board) serving the page: a game played there
+//    sent with its button, waited for while the board replays it, its place
+//    shown; the board's list with it (its name as text), by handling; the
+//    game watched from the list replays to the same screens. A page from a
+//    plain server says that it has no board and pauses the game behind it;
+//    one given with ?board= is found and remembered.
 //
 // Nothing may be logged as an error on the console in any load.
 //
-// usage: node webtest.mjs PAGE_DIR NATIVE_ROTORFLUG LEVEL_DIR
+// usage: node webtest.mjs PAGE_DIR NATIVE_ROTORFLUG LEVEL_DIR [ROTORFLUG_BOARD]
+// (the board server: beside NATIVE_ROTORFLUG unless given)
 import assert from 'node:assert/strict';
 import {spawn, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -51,8 +58,8 @@ import zlib from 'node:zlib';
 import {chromium} from 'playwright-core';
 
 const args = process.argv.slice(2);
-if (args.length !== 3) {
-  console.error('usage: node webtest.mjs PAGE_DIR NATIVE_ROTORFLUG LEVEL_DIR');
+if (args.length !== 3 && args.length !== 4) {
+  console.error('usage: node webtest.mjs PAGE_DIR NATIVE_ROTORFLUG LEVEL_DIR [ROTORFLUG_BOARD]');
   process.exit(2);
 }
 const [pageDir, nativeProgram, levelDir] = args.map((a) => path.resolve(a));
@@ -261,8 +268,8 @@ async function waitForExit(timeout = 30000, on = page) {
 
 // Characters typed as a keyboard with those keys sends them (no US layout
 // needed), one right after the other.
-async function typeText(text) {
-  const cdp = await context.newCDPSession(page);
+async function typeText(text, on = page) {
+  const cdp = await on.context().newCDPSession(on);
   for (const ch of Array.from(text)) {
     await cdp.send('Input.dispatchKeyEvent', {type: 'keyDown', key: ch, text: ch, unmodifiedText: ch});
     await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key: ch});
@@ -274,34 +281,40 @@ const seed = [['Anton', 0], ['Berta', 0], ['Cäsar', 0], ['Dora', 0], ['Emil', 0
 const playerName = 'Jörg Süß';
 let storedTable = null;
 
+// A short game with the browser's own input on a page that has just loaded,
+// played to the high-score table, `name` typed in, EXIT.
+async function playShortGame(name, on = page) {
+  await waitForScreen('startup', 1, 20000, on);
+  await on.waitForSelector('#screen:not([hidden])');
+  const canvas = on.locator('#screen');
+  await on.waitForTimeout(300);
+  await canvas.click(); // the start-up prompt: the mouse (down and up at once)
+  await on.waitForTimeout(500);
+  await canvas.click(); // the handling
+  await waitForScreen('title', 1, 20000, on);
+  await on.waitForTimeout(2500);
+  await canvas.click(); // the title left
+  await waitForScreen('level', 1, 20000, on);
+  await on.waitForTimeout(4000); // a few points for the distance flown
+  await on.keyboard.press('Escape'); // given up
+  await waitForScreen('result', 1, 20000, on);
+  await on.waitForTimeout(300);
+  await on.keyboard.press('Enter');
+  await waitForScreen('highscore', 1, 20000, on);
+  await on.waitForTimeout(500);
+  await typeText(name, on);
+  await on.keyboard.press('Enter');
+  await waitForScreen('menu', 1, 20000, on);
+  await on.waitForTimeout(300);
+  await on.keyboard.press('Escape'); // EXIT
+  assert.equal(await waitForExit(30000, on), 0);
+}
+
 await check('a game played with mouse and keyboard keeps its high score in the browser', () => withBusyCore(async () => {
   await page.goto(`${origin}/test/blank.html`);
   await page.evaluate((b64) => localStorage.setItem('rotorflug/l.dat', b64), tableBytes(seed).toString('base64'));
   await page.goto(`${origin}/`);
-  await waitForScreen('startup');
-  await page.waitForSelector('#screen:not([hidden])');
-  const canvas = page.locator('#screen');
-  await page.waitForTimeout(300);
-  await canvas.click(); // the start-up prompt: the mouse (down and up at once)
-  await page.waitForTimeout(500);
-  await canvas.click(); // the handling
-  await waitForScreen('title');
-  await page.waitForTimeout(2500);
-  await canvas.click(); // the title left
-  await waitForScreen('level');
-  await page.waitForTimeout(4000); // a few points for the distance flown
-  await page.keyboard.press('Escape'); // given up
-  await waitForScreen('result');
-  await page.waitForTimeout(300);
-  await page.keyboard.press('Enter');
-  await waitForScreen('highscore');
-  await page.waitForTimeout(500);
-  await typeText(playerName);
-  await page.keyboard.press('Enter');
-  await waitForScreen('menu');
-  await page.waitForTimeout(300);
-  await page.keyboard.press('Escape'); // EXIT
-  assert.equal(await waitForExit(), 0);
+  await playShortGame(playerName);
 
   const trace = await traceOf();
   const table = trace.find((l) => l.name === 'highscore');
@@ -1014,6 +1027,188 @@ await check('once loaded the page starts without a network, and a new build repl
     await visitor.close();
   }
 });
+
+// ------------------------------------------------------------------ the world board
+
+// rotorflug-board of the native build serves the page, replays what is sent
+// to it and lists it. It answers a submission before its replay is done
+// (--answer-seconds 0), so the page has to ask again until it is.
+const boardProgram = args[3] ?? path.join(path.dirname(nativeProgram), 'rotorflug-board');
+
+async function startBoard(extra) {
+  if (!fs.existsSync(boardProgram)) {
+    throw new Error(`the board server ${boardProgram} is missing (a build with -DROTORFLUG_BOARD=ON has it)`);
+  }
+  const data = fs.mkdtempSync(path.join(work, 'board-'));
+  const child = spawn(boardProgram, ['--data', data, '--port', '0', '--page', pageDir, ...extra], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let errors = '';
+  child.stderr.on('data', (d) => (errors += d));
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve(code ?? signal)));
+  const stop = async () => {
+    child.kill('SIGTERM');
+    const how = await Promise.race([exited, new Promise((resolve) => setTimeout(() => resolve(null), 10000))]);
+    if (how !== null) return how;
+    child.kill('SIGKILL');
+    return exited;
+  };
+  try {
+    const boardOrigin = await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error('the board did not start within 20 s')), 20000);
+      let out = '';
+      child.stdout.on('data', (d) => {
+        out += d;
+        const m = /listening on (http:\/\/127\.0\.0\.1:\d+)\//.exec(out);
+        if (m) resolve(m[1]);
+      });
+      exited.then((how) => reject(new Error(`the board ended (${how}): ${errors}`)));
+      exited.finally(() => clearTimeout(timer));
+    });
+    return {origin: boardOrigin, stop};
+  } catch (e) {
+    await stop();
+    throw e;
+  }
+}
+
+function errorsOf(p) {
+  const errors = [];
+  p.on('console', (m) => {
+    if (m.type() === 'error') errors.push(m.text());
+  });
+  p.on('pageerror', (e) => errors.push(String(e)));
+  return errors;
+}
+
+const screensOf = async (p) =>
+  (await p.evaluate(() => window.rotorflug.trace)).filter((l) => l.includes('"event":"screen"'));
+const boardMessage = (p) => p.evaluate(() => document.getElementById('board-message').textContent);
+const kNoBoard = 'Keine Bestenliste erreichbar';
+const boardName = '<i>Jörg'; // a name is text, whatever it holds
+
+let board = null;
+let boardProblem = null;
+try {
+  board = await startBoard(['--answer-seconds', '0']);
+} catch (e) {
+  boardProblem = e;
+}
+
+await check("a game on the board's page is sent, ranked, listed and played back from there", async () => {
+  assert.ok(board, String(boardProblem));
+  const visitor = await phoneBrowser.newContext({viewport: {width: 1280, height: 800}});
+  const p = await visitor.newPage();
+  const errors = errorsOf(p);
+  try {
+    await p.goto(`${board.origin}/`);
+    await p.evaluate((b64) => localStorage.setItem('rotorflug/l.dat', b64), tableBytes(seed).toString('base64'));
+    await p.reload();
+    await playShortGame(boardName, p);
+    const played = await screensOf(p);
+    const score = JSON.parse(played.find((l) => l.includes('"name":"highscore"'))).score;
+    assert.ok(score > 0, `the game scored ${score}`);
+
+    await p.evaluate(() => {
+      const status = document.getElementById('status');
+      window.statusSeen = [];
+      new MutationObserver(() => window.statusSeen.push(status.textContent)).observe(status, {
+        childList: true,
+        characterData: true,
+        subtree: true,
+      });
+    });
+    await p.click('#submit-game');
+    await p.waitForFunction(() => !/^Wird (eingereicht|geprüft) …$/.test(document.getElementById('status').textContent), null, {
+      timeout: 90000,
+    });
+    const points = `${score} ${score === 1 ? 'Punkt' : 'Punkte'}`;
+    assert.equal(await p.textContent('#status'), `Weltbestenliste: Platz 1 von 1 – ${points}, ${boardName}`);
+    assert.ok((await p.evaluate(() => window.statusSeen)).includes('Wird geprüft …'), 'the page waited for the replay');
+    assert.ok(await p.locator('#submit-game').isDisabled(), 'a game is sent once');
+
+    await p.click('#board-open');
+    await p.waitForSelector('#board-rows tr');
+    const rows = () =>
+      p.$$eval('#board-rows tr', (trs) =>
+        trs.map((tr) => ({
+          own: tr.classList.contains('own'),
+          cells: Array.from(tr.cells, (c) => c.textContent),
+          markup: tr.querySelector('.name').children.length,
+        })),
+      );
+    assert.deepEqual(await rows(), [{own: true, cells: ['1', boardName, String(score), '0', 'nein', 'Ansehen'], markup: 0}]);
+    for (const [list, count] of [['joystick', 0], ['autopilot', 0], ['mouse', 1]]) {
+      await p.click(`#board-lists [data-list=${list}]`);
+      await p.waitForFunction(() => document.getElementById('board-message').textContent !== 'Wird geladen …');
+      assert.equal((await rows()).length, count, list);
+      assert.equal(await boardMessage(p), count ? '' : 'Noch keine Spiele in dieser Liste.', list);
+    }
+
+    const runs = await p.evaluate(() => window.rotorflug.runs);
+    await p.click('#board-rows button');
+    await p.waitForFunction((n) => window.rotorflug.runs === n + 1, runs, {timeout: 10000});
+    assert.ok(await p.locator('#board').isHidden(), 'the board makes way for the game');
+    assert.equal(await p.textContent('#status'), `Aufnahme: Platz 1 der Weltbestenliste, ${boardName}`);
+    assert.equal(await waitForExit(60000, p), 0);
+    assert.deepEqual(await screensOf(p), played, 'the game as it was played');
+    // The page's worker kept none of the board's answers.
+    assert.ok(await p.evaluate(() => navigator.serviceWorker.controller !== null), 'the worker has the page');
+    const kept = await p.evaluate(async () => {
+      const urls = [];
+      for (const name of await caches.keys()) urls.push(...(await (await caches.open(name)).keys()).map((r) => r.url));
+      return urls.map((u) => new URL(u).pathname);
+    });
+    assert.ok(kept.includes('/page.js'), `the page is kept: ${kept}`);
+    assert.deepEqual(kept.filter((u) => u.startsWith('/api/') || u === '/healthz'), []);
+    assert.deepEqual(errors, []);
+  } finally {
+    await visitor.close();
+  }
+});
+
+await check('a page without a board says so, pauses behind it, and finds one given with ?board=', async () => {
+  assert.ok(board, String(boardProblem));
+  const visitor = await phoneBrowser.newContext({viewport: {width: 1280, height: 800}});
+  const p = await visitor.newPage();
+  const errors = errorsOf(p);
+  const opened = async () => {
+    await p.click('#board-open');
+    await p.waitForFunction(() => document.getElementById('board-message').textContent !== 'Wird geladen …');
+    return boardMessage(p);
+  };
+  try {
+    await p.goto(`${origin}/`);
+    await waitForScreen('startup', 1, 20000, p);
+    assert.equal(await opened(), kNoBoard);
+    assert.ok(await p.evaluate(() => document.getElementById('board-elsewhere').open), 'the address is asked for');
+    await p.waitForFunction(() => window.rotorflug.trace.some((l) => l.includes('"event":"pause"')), null, {timeout: 10000});
+    await p.keyboard.press('Escape');
+    assert.ok(await p.locator('#board').isHidden(), 'Esc closes the board');
+    await p.waitForFunction(() => window.rotorflug.trace.some((l) => l.includes('"event":"resume"')), null, {timeout: 10000});
+    await p.locator('#screen').click(); // the game goes on: the mouse, the handling, the title
+    await p.waitForTimeout(500);
+    await p.locator('#screen').click();
+    await waitForScreen('title', 1, 20000, p);
+
+    await p.goto(`${origin}/?board=${encodeURIComponent(board.origin)}`);
+    await waitForScreen('startup', 1, 20000, p);
+    assert.notEqual(await opened(), kNoBoard);
+    assert.equal(await p.inputValue('#board-url'), board.origin);
+    await p.goto(`${origin}/`); // remembered
+    await waitForScreen('startup', 1, 20000, p);
+    assert.notEqual(await opened(), kNoBoard);
+    await p.fill('#board-url', '');
+    await p.click('#board-address button');
+    await p.waitForFunction((m) => document.getElementById('board-message').textContent === m, kNoBoard, {timeout: 10000});
+    assert.equal(await p.evaluate(() => localStorage.getItem('rotorflug.board')), null);
+    assert.deepEqual(errors, []);
+  } finally {
+    await visitor.close();
+  }
+});
+
+if (board) await board.stop();
 
 await phone.close();
 await phoneBrowser.close();
