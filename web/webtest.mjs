@@ -1046,6 +1046,9 @@ async function startBoard(extra) {
   let errors = '';
   child.stderr.on('data', (d) => (errors += d));
   const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve(code ?? signal)));
+  const orphan = () => child.kill('SIGKILL'); // never left behind, whatever ends this test
+  process.once('exit', orphan);
+  exited.then(() => process.off('exit', orphan));
   const stop = async () => {
     child.kill('SIGTERM');
     const how = await Promise.race([exited, new Promise((resolve) => setTimeout(() => resolve(null), 10000))]);
