@@ -122,7 +122,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
     }
     if (!TakesArgument(name)) {
       if (arg.substr(0, 1) == "-") {
-        error = "unknown option " + hosts::QuoteForMessage(name);
+        error = "unknown option " + hosts::QuoteForMessage(name) + " (try --help)";
       } else {
         error = "unexpected argument " + hosts::QuoteForMessage(arg);
       }

@@ -55,8 +55,8 @@ TEST(ParseOptionsTest, MistakesAreNamed) {
       {{"--scale", "x"}, "--scale needs a whole number from 1 to 16, not 'x'"},
       {{"--record"}, "--record needs an argument"},
       {{"--submit", "http://board"}, "--submit needs the board's URL and a recording"},
-      {{"-h"}, "unknown option '-h'"},
-      {{"--bogus=3"}, "unknown option '--bogus'"},
+      {{"-h"}, "unknown option '-h' (try --help)"},
+      {{"--bogus=3"}, "unknown option '--bogus' (try --help)"},
       {{"level1"}, "unexpected argument 'level1'"},
       {{"--script"}, "--script needs an argument"},
       {{"--headless", "--trace"}, "--trace needs an argument"},
@@ -128,7 +128,7 @@ TEST(CommandLineTest, ErrorsStopBeforeTheGameStarts) {
     std::string err;
   };
   const Case cases[] = {
-      {{"--headless", "--frobnicate"}, "rotorflug: unknown option '--frobnicate'\n"},
+      {{"--headless", "--frobnicate"}, "rotorflug: unknown option '--frobnicate' (try --help)\n"},
       {{"--headless", "--script"}, "rotorflug: --script needs an argument\n"},
       {{"--script", dir + "/missing.txt"},
        "rotorflug: cannot read script " + dir + "/missing.txt: No such file or directory\n"},
