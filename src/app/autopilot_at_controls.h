@@ -27,6 +27,7 @@ class AutopilotAtControls final : public platform::Host {
     pilot_.OnTrace(line);
     inner_.OnTrace(line);
   }
+  void WhileBlocked(platform::Machine& machine) override { inner_.WhileBlocked(machine); }
 
  private:
   platform::Host& inner_;

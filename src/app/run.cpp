@@ -187,6 +187,25 @@ void SayWhereLevelsWereSought(const DataPlace& place, const platform::Machine& m
   }
 }
 
+// The game reports a failed file with a number ("Runtime error 101 at
+// ..."): beside it, which file failed and why, as the host saw it. Empty when
+// the game made no such report.
+std::string FileFailureLine(const platform::Machine& machine) {
+  const std::optional<platform::DosFiles::Failure>& failure = machine.files().lastFailure();
+  if (!failure || machine.ConsoleOutput().find("Runtime error ") == std::string::npos) return "";
+  return hosts::Printable(failure->path) + ": " + failure->reason +
+         " (the high-score table is kept as it was)";
+}
+
+// What the files met on the way that the player should know.
+void SayWhatTheFilesMet(platform::Machine& machine, std::ostream& err) {
+  for (const std::string& warning : machine.files().TakeWarnings()) {
+    err << "rotorflug: " << hosts::Printable(warning) << '\n';
+  }
+  const std::string failure = FileFailureLine(machine);
+  if (!failure.empty()) err << "rotorflug: " << failure << '\n';
+}
+
 // False, said on `err`, when the recording could not be written to its end.
 bool CloseRecording(hosts::ScriptRecorder& record, std::ostream& err) {
   std::string error;
@@ -210,7 +229,9 @@ void CloseWindow(desktop::DesktopHost& window, platform::Machine& machine,
   const std::string& console = machine.ConsoleOutput();
   std::size_t report = console.rfind("Runtime error ");
   if (code != 0 && code != kExitTimeLimit && report != std::string::npos) {
-    window.ShowError(hosts::Cp437ToUtf8(console.substr(report)));
+    const std::string failure = FileFailureLine(machine);
+    window.ShowError(hosts::Cp437ToUtf8(console.substr(report)) +
+                     (failure.empty() ? "" : "\n" + failure));
   }
 }
 
@@ -307,6 +328,7 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   }
   bool lost = FinishHeadlessOutputs(host, machine, err);
   SayWhereLevelsWereSought(place, machine, err);
+  SayWhatTheFilesMet(machine, err);
   record.End({machine.Now(), ExitCode(result.code, false),
               result.timedOut || machine.endedFromOutside() || hosts::StopSignal() != 0});
   if (!CloseRecording(record, err)) lost = true;

@@ -40,6 +40,10 @@ class RunHost final : public platform::Host {
     Record();
     inner_.OnTrace(line);
   }
+  void WhileBlocked(platform::Machine& machine) override {
+    Turn();
+    inner_.WhileBlocked(machine);
+  }
 
   // The input received since the last turn.
   void Record() {

@@ -11,9 +11,11 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 namespace platform {
 
@@ -84,7 +86,24 @@ pid_t MakerOfUnique(std::string_view suffix) {
 }  // namespace
 
 DosFiles::~DosFiles() {
-  for (auto& [handle, fd] : open_) ::close(fd);
+  for (auto& [handle, fd] : open_) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+std::uint16_t DosFiles::Failed(std::uint16_t code, const std::string& path,
+                               const std::string& reason) {
+  lastFailure_ = Failure{path, reason};
+  return code;
+}
+
+std::uint16_t DosFiles::FailedWithErrno(std::uint16_t code, const std::string& path, int err) {
+  return Failed(code, path, std::strerror(err));
+}
+
+std::string DosFiles::PathOf(std::uint16_t handle) const {
+  auto it = paths_.find(handle);
+  return it == paths_.end() ? std::string() : it->second;
 }
 
 std::uint16_t DosFiles::ErrorFromErrno(int err, const std::string& path) {
@@ -162,16 +181,18 @@ std::uint16_t DosFiles::Open(const std::string& path, DosAccess access, std::uin
   if (fd < 0) {
     // A read-only medium refuses writing like a read-only file does under DOS.
     int err = errno;
-    return err == EROFS ? dos::kAccessDenied : ErrorInJoinedDirectory(err, path);
+    std::uint16_t code = err == EROFS ? dos::kAccessDenied : ErrorInJoinedDirectory(err, path);
+    return err == ENOENT ? code : FailedWithErrno(code, path, err);
   }
   struct stat st {};
-  if (!KeepRegular(fd, st)) return dos::kAccessDenied;
+  if (!KeepRegular(fd, st)) return Failed(dos::kAccessDenied, path, "it is not a regular file");
   if (access != DosAccess::kRead && IsReadOnly(st)) {
     ::close(fd);
-    return dos::kAccessDenied;
+    return Failed(dos::kAccessDenied, path, "it is read-only");
   }
   handle = NewHandle();
   open_[handle] = fd;
+  paths_[handle] = path;
   return 0;
 }
 
@@ -192,13 +213,19 @@ std::uint16_t DosFiles::Create(const std::string& path, std::uint16_t& handle) {
   if (open_.size() >= kMaxOpen) return dos::kTooManyOpenFiles;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnly(st))) {
-    return dos::kAccessDenied;  // refused before it is cut
+    // Refused before it is cut.
+    return Failed(dos::kAccessDenied, path,
+                  S_ISREG(st.st_mode) ? "it is read-only" : "it is not a regular file");
   }
   int fd = OpenCreating(path, O_RDWR | O_CREAT | O_TRUNC | O_NONBLOCK);
-  if (fd < 0) return CreateError(errno, path);
-  if (!KeepRegular(fd, st)) return dos::kAccessDenied;
+  if (fd < 0) {
+    const int err = errno;
+    return FailedWithErrno(CreateError(err, path), path, err);
+  }
+  if (!KeepRegular(fd, st)) return Failed(dos::kAccessDenied, path, "it is not a regular file");
   handle = NewHandle();
   open_[handle] = fd;
+  paths_[handle] = path;
   return 0;
 }
 
@@ -216,12 +243,13 @@ std::uint16_t DosFiles::CreateUnique(const std::string& stem, std::string& path,
       path = name;
       handle = NewHandle();
       open_[handle] = fd;
+      paths_[handle] = path;
       return 0;
     }
     int err = errno;
-    if (err != EEXIST) return CreateError(err, name);
+    if (err != EEXIST) return FailedWithErrno(CreateError(err, name), name, err);
   }
-  return dos::kAccessDenied;
+  return Failed(dos::kAccessDenied, stem, "no free name for a new file");
 }
 
 void DosFiles::EraseUniqueOfEndedPrograms(const std::string& stem) {
@@ -248,27 +276,61 @@ void DosFiles::EraseUniqueOfEndedPrograms(const std::string& stem) {
 
 std::uint16_t DosFiles::Lock(const std::string& path, std::uint16_t& handle) {
   if (open_.size() >= kMaxOpen) return dos::kTooManyOpenFiles;
+  // A lock that cannot be one: nothing is locked, and the program goes on,
+  // since a table written without the lock is still whole (it replaces the
+  // old one in one step); only another copy writing at the same moment could
+  // lose its entry. A planted link is never followed.
+  auto lockNothing = [&](const std::string& why) {
+    warnings_.push_back(path + ": " + why + "; the table is written without the lock");
+    handle = NewHandle();
+    open_[handle] = -1;
+    paths_[handle] = path;
+    return std::uint16_t{0};
+  };
+  const auto giveUpAt = std::chrono::steady_clock::now() + kLockPatience;
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    int fd = OpenCreating(path, O_RDWR | O_CREAT | O_NONBLOCK);
-    if (fd < 0) return CreateError(errno, path);
+    int fd = OpenCreating(path, O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) {
+      const int err = errno;
+      if (err == ELOOP || err == EISDIR || err == EACCES || err == EPERM || err == ENXIO ||
+          err == EROFS) {
+        return lockNothing(err == ELOOP ? "it is a symbolic link" : std::strerror(err));
+      }
+      return FailedWithErrno(CreateError(err, path), path, err);
+    }
     struct stat held {};
-    if (!KeepRegular(fd, held)) return dos::kAccessDenied;
+    if (!KeepRegular(fd, held)) return lockNothing("it is not a regular file");
     int rc;
-    do {
-      rc = ::flock(fd, LOCK_EX);
-    } while (rc != 0 && errno == EINTR);
+    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+      if (std::chrono::steady_clock::now() >= giveUpAt) {
+        ::close(fd);
+        return Failed(dos::kAccessDenied, path,
+                      "another copy of the game has held it for " +
+                          std::to_string(kLockPatience.count()) + " s");
+      }
+      if (waitHook_) {
+        try {
+          waitHook_();
+        } catch (...) {
+          ::close(fd);
+          throw;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     // A file system that keeps no locks lets the program go on as if it held
     // this one. The file held must still be the one of that name: the copy
     // before may have erased it while this one waited.
     struct stat now {};
-    if (::stat(path.c_str(), &now) == 0 && SameFile(now, held)) {
+    if (::lstat(path.c_str(), &now) == 0 && SameFile(now, held)) {
       handle = NewHandle();
       open_[handle] = fd;
+      paths_[handle] = path;
       return 0;
     }
     ::close(fd);
   }
-  return dos::kAccessDenied;
+  return Failed(dos::kAccessDenied, path, "it changes all the time");
 }
 
 std::uint16_t DosFiles::Unlock(std::uint16_t handle, const std::string& path) {
@@ -278,7 +340,8 @@ std::uint16_t DosFiles::Unlock(std::uint16_t handle, const std::string& path) {
   // the next one.
   struct stat held {
   }, now{};
-  if (::fstat(it->second, &held) == 0 && ::stat(path.c_str(), &now) == 0 && SameFile(now, held)) {
+  if (it->second >= 0 && ::fstat(it->second, &held) == 0 && ::lstat(path.c_str(), &now) == 0 &&
+      SameFile(now, held)) {
     ::unlink(path.c_str());
   }
   return Close(handle);
@@ -287,9 +350,14 @@ std::uint16_t DosFiles::Unlock(std::uint16_t handle, const std::string& path) {
 std::uint16_t DosFiles::Close(std::uint16_t handle) {
   auto it = open_.find(handle);
   if (it == open_.end()) return dos::kInvalidHandle;
-  int rc = ::close(it->second);
+  const int fd = it->second;
   open_.erase(it);
-  return rc == 0 ? 0 : dos::kGeneralFailure;
+  const std::string path = PathOf(handle);
+  paths_.erase(handle);
+  written_.erase(handle);
+  if (fd < 0) return 0;
+  if (::close(fd) != 0) return FailedWithErrno(dos::kGeneralFailure, path, errno);
+  return 0;
 }
 
 std::uint16_t DosFiles::Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count,
@@ -316,10 +384,15 @@ std::uint16_t DosFiles::Write(std::uint16_t handle, const std::uint8_t* buffer, 
     n = ::write(it->second, buffer, count);
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
-    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return 0;  // DOS: nothing written
-    return errno == EBADF ? dos::kAccessDenied : dos::kGeneralFailure;
+    const int err = errno;
+    if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
+      return FailedWithErrno(0, PathOf(handle), err);  // DOS: nothing written
+    }
+    return FailedWithErrno(err == EBADF ? dos::kAccessDenied : dos::kGeneralFailure, PathOf(handle),
+                           err);
   }
   done = static_cast<std::uint16_t>(n);
+  if (n > 0) written_.insert(handle);
   return 0;
 }
 
@@ -335,22 +408,99 @@ std::uint16_t DosFiles::Seek(std::uint16_t handle, DosSeek whence, std::int32_t 
 }
 
 std::uint16_t DosFiles::Delete(const std::string& path) {
-  if (IsReadOnlyFile(path)) return dos::kAccessDenied;
-  if (::unlink(path.c_str()) != 0) return ErrorInJoinedDirectory(errno, path);
+  if (IsReadOnlyFile(path)) return Failed(dos::kAccessDenied, path, "it is read-only");
+  if (::unlink(path.c_str()) != 0) {
+    const int err = errno;
+    return FailedWithErrno(ErrorInJoinedDirectory(err, path), path, err);
+  }
+  return 0;
+}
+
+namespace {
+
+// Where a rename onto `to` puts the file: `to` itself, or for a symbolic link
+// the file it names (made absolute), so that the link stays a link.
+std::string RenameTarget(const std::string& to, bool& link) {
+  struct stat st {};
+  link = ::lstat(to.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  if (!link) return to;
+  std::error_code ec;
+  std::filesystem::path target = std::filesystem::read_symlink(to, ec);
+  if (ec) return to;
+  if (target.is_relative()) target = std::filesystem::path(to).parent_path() / target;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+  return ec ? target.string() : resolved.string();
+}
+
+// The most one write replaces in place as a whole: a sector.
+constexpr off_t kLargestInPlace = 512;
+
+}  // namespace
+
+std::uint16_t DosFiles::ReplaceInPlace(const std::string& from, const std::string& target) {
+  struct stat st {};
+  if (::stat(from.c_str(), &st) != 0) return FailedWithErrno(dos::kGeneralFailure, from, errno);
+  if (st.st_size > kLargestInPlace) {
+    return Failed(dos::kAccessDenied, target, "it cannot be replaced, and is too large to rewrite");
+  }
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool read = in >= 0 && ::read(in, bytes.data(), bytes.size()) == st.st_size;
+  if (in >= 0) ::close(in);
+  if (!read) return Failed(dos::kGeneralFailure, from, "it cannot be read back");
+  int out = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (out < 0) {
+    const int err = errno;
+    return FailedWithErrno(ErrorFromErrno(err, target), target, err);
+  }
+  struct stat old {};
+  if (!KeepRegular(out, old)) return Failed(dos::kAccessDenied, target, "it is not a regular file");
+  // One write of at most a sector: the file holds the old table or the new one.
+  const bool written = ::pwrite(out, bytes.data(), bytes.size(), 0) == st.st_size &&
+                       ::ftruncate(out, st.st_size) == 0 && ::fsync(out) == 0;
+  const int err = errno;
+  ::close(out);
+  if (!written) return FailedWithErrno(dos::kGeneralFailure, target, err);
+  ::unlink(from.c_str());
   return 0;
 }
 
 std::uint16_t DosFiles::Rename(const std::string& from, const std::string& to) {
   // Replacing a file erases it: a read-only one stays. A read-only `from` may move.
-  if (IsReadOnlyFile(to)) return dos::kAccessDenied;
-  if (::rename(from.c_str(), to.c_str()) != 0) return ErrorFromErrno(errno, to);
-  return 0;
+  if (IsReadOnlyFile(to)) return Failed(dos::kAccessDenied, to, "it is read-only");
+  bool link = false;
+  const std::string target = RenameTarget(to, link);
+  struct stat old {
+  }, fresh{};
+  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+      ::stat(from.c_str(), &fresh) == 0) {
+    // The new file has the old one's permissions and, where this user may
+    // give it, its group: a table that players share stays shared.
+    ::chmod(from.c_str(), old.st_mode & 0777);
+    if (fresh.st_gid != old.st_gid)
+      (void)!::chown(from.c_str(), static_cast<uid_t>(-1), old.st_gid);
+  }
+  if (::rename(from.c_str(), target.c_str()) == 0) return 0;
+  const int err = errno;
+  // A directory where this user may not replace another's file (sticky), or
+  // a link to another file system: the old file is rewritten in place.
+  if ((err == EACCES || err == EPERM || err == EXDEV || err == EBUSY) &&
+      ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    return ReplaceInPlace(from, target);
+  }
+  return FailedWithErrno(ErrorFromErrno(err, target), link ? target : to, err);
 }
 
 std::uint16_t DosFiles::Commit(std::uint16_t handle) {
   auto it = open_.find(handle);
   if (it == open_.end()) return dos::kInvalidHandle;
-  if (::fsync(it->second) != 0) return errno == ENOSPC ? dos::kGeneralFailure : 0;
+  // A file only read (l.dat before the table is written) has nothing to sync.
+  if (!written_.count(handle)) return 0;
+  // A file whose data the disk did not take is not written, whatever the
+  // reason; only a file that cannot be synced at all (a special one) passes.
+  if (::fsync(it->second) != 0 && errno != EINVAL && errno != EROFS) {
+    return FailedWithErrno(dos::kGeneralFailure, PathOf(handle), errno);
+  }
   return 0;
 }
 

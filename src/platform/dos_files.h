@@ -8,9 +8,15 @@
 // once, never waited on.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -65,6 +71,10 @@ class DosFiles {
   // copy of the program holds it: from then on this one alone does, until
   // Unlock, which erases the file and lets the next copy have it. (Close also
   // lets it go, but leaves the file for the next copy to lock and erase.)
+  // The wait gives up after kLockPatience (access denied), and calls the
+  // wait hook as it goes, which may end it by throwing. A `path` that cannot
+  // be a lock (a directory, a link, a device, a file this user may not open)
+  // locks nothing: the handle is one all the same, and a warning says so.
   std::uint16_t Lock(const std::string& path, std::uint16_t& handle);
   std::uint16_t Unlock(std::uint16_t handle, const std::string& path);
 
@@ -76,6 +86,21 @@ class DosFiles {
   void JoinReadOnlyDirectory(const std::string& dir, const std::string& readOnlyDir);
 
   static std::uint16_t ErrorFromErrno(int err, const std::string& path);
+
+  // How long Lock waits for another copy of the program.
+  static constexpr std::chrono::seconds kLockPatience{5};
+  // Called about every 20 ms while Lock waits, in the program's thread.
+  void SetWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
+
+  // The last call that failed, in the host's terms: the file and the reason,
+  // for a message beside the program's own report.
+  struct Failure {
+    std::string path;
+    std::string reason;
+  };
+  const std::optional<Failure>& lastFailure() const { return lastFailure_; }
+  // What went on without failing but should be said (a lock not kept).
+  std::vector<std::string> TakeWarnings() { return std::exchange(warnings_, {}); }
 
  private:
   static constexpr std::uint16_t kFirstHandle = 5;  // 0..4 are the standard handles
@@ -92,9 +117,22 @@ class DosFiles {
   int OpenCreating(const std::string& path, int flags) const;
   // What a failed OpenCreating answers in DOS terms.
   static std::uint16_t CreateError(int err, const std::string& path);
+  // Notes `reason` for `path` as the last failure and returns `code`.
+  std::uint16_t Failed(std::uint16_t code, const std::string& path, const std::string& reason);
+  std::uint16_t FailedWithErrno(std::uint16_t code, const std::string& path, int err);
+  // The path of an open handle, "" for none.
+  std::string PathOf(std::uint16_t handle) const;
+  // Replaces the contents of the regular file `target` by those of `from`
+  // with one write, where a rename cannot be done; `from` is erased after.
+  std::uint16_t ReplaceInPlace(const std::string& from, const std::string& target);
 
-  std::map<std::uint16_t, int> open_;  // DOS handle -> host descriptor
-  std::string dir_;                    // see JoinReadOnlyDirectory; "" when not joined
+  std::map<std::uint16_t, int> open_;  // DOS handle -> host descriptor (-1: a lock not kept)
+  std::map<std::uint16_t, std::string> paths_;
+  std::set<std::uint16_t> written_;  // handles written through: what Commit syncs
+  std::function<void()> waitHook_;
+  std::optional<Failure> lastFailure_;
+  std::vector<std::string> warnings_;
+  std::string dir_;  // see JoinReadOnlyDirectory; "" when not joined
   std::string readOnlyDir_;
 };
 

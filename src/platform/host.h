@@ -34,6 +34,10 @@ class Host {
 
   // One line of the game's trace (a complete JSON object without line end).
   virtual void OnTrace(std::string_view line) = 0;
+
+  // The program waits outside the PC (for a lock another copy holds), in
+  // real time: a host keeps its window alive and may ask it to quit.
+  virtual void WhileBlocked(Machine&) {}
 };
 
 }  // namespace platform

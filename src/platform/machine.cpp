@@ -29,6 +29,12 @@ Machine::Machine(MachineConfig config, Vga&& vga)
   ticks_ = 0;
   nextTick_ = TickStart(1);
   UpdateDeadline();
+  // A wait outside the PC (another copy's lock) keeps the host going, and
+  // ends when the host asks the program to quit.
+  files_.SetWaitHook([this] {
+    if (host_) host_->WhileBlocked(*this);
+    if (quitRequested_) throw ProgramEnd{0};
+  });
 }
 
 Machine::~Machine() = default;

@@ -173,6 +173,7 @@ class Machine {
   GamePort& gamePort() { return gamePort_; }
   const GamePort& gamePort() const { return gamePort_; }
   DosFiles& files() { return files_; }
+  const DosFiles& files() const { return files_; }
 
   // The picture as the monitor shows it now (start address latched at the last retrace).
   std::uint16_t LatchedStartAddress() const { return latchedStart_; }

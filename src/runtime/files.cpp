@@ -18,10 +18,11 @@ void Fail(std::uint16_t code) {
 
 // Closes the handle of an open file; the file counts as closed even when DOS
 // reports an error. Written data is committed first so that it is on the disk
-// once the file is closed, as DOS's close guarantees.
+// once the file is closed, as DOS's close guarantees; data the disk did not
+// take is a write error, as a full disk is.
 void CloseHandle(FileVar& f) {
   if (f.handle > kLastStandardHandle) {
-    Fail(pc::Files().Commit(f.handle));
+    if (pc::Files().Commit(f.handle) != 0) IoError = io::kDiskFull;
     Fail(pc::Files().Close(f.handle));
   }
   f.state = FileState::kClosed;

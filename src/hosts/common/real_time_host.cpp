@@ -40,6 +40,14 @@ bool RealTimeHost::Pump(Machine& machine, Nanos at, int latchedStart) {
   return queued_;
 }
 
+void RealTimeHost::WhileBlocked(Machine& machine) {
+  pumpMachine_ = &machine;
+  pumpAt_ = machine.Now();
+  PumpEvents();
+  pumpMachine_ = nullptr;
+  if (quit_) machine.RequestQuit();
+}
+
 void RealTimeHost::SetAway(bool away) {
   // Keys let go elsewhere never come back up here.
   if (away && !away_) mixer_.ReleaseKeys(pumpAt_);

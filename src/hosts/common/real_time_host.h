@@ -39,6 +39,9 @@ class RealTimeHost : public platform::Host {
 
   void OnRetrace(platform::Machine& machine, platform::Nanos time) final;
   platform::Nanos Idle(platform::Machine& machine, platform::Nanos until) final;
+  // The window's events are taken while the program waits for a lock: a
+  // close or a stop signal ends the wait.
+  void WhileBlocked(platform::Machine& machine) final;
 
   bool quitRequested() const { return quit_; }
 
