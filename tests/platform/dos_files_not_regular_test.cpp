@@ -1,5 +1,6 @@
 // Where a file is expected, a FIFO, a device or a directory is refused at
 // once with access denied, whichever way it is opened, and left as it was.
+// As a lock it locks nothing, and says so: the table is written all the same.
 // An open that waited for a FIFO's other end would never return: the alarm
 // ends the test program then.
 #include <sys/stat.h>
@@ -42,6 +43,7 @@ struct Kind {
 struct Opening {
   const char* what;
   std::function<std::uint16_t(DosFiles&, const std::string&, std::uint16_t&)> run;
+  bool locksNothing = false;  // answers with a handle that holds nothing, and a warning
 };
 
 TEST_F(DosFilesNotRegular, EveryOpeningIsAccessDeniedAndNothingWaits) {
@@ -65,7 +67,8 @@ TEST_F(DosFilesNotRegular, EveryOpeningIsAccessDeniedAndNothingWaits) {
        }},
       {"create",
        [](DosFiles& f, const std::string& p, std::uint16_t& h) { return f.Create(p, h); }},
-      {"lock", [](DosFiles& f, const std::string& p, std::uint16_t& h) { return f.Lock(p, h); }},
+      {"lock", [](DosFiles& f, const std::string& p, std::uint16_t& h) { return f.Lock(p, h); },
+       true},
   };
   for (const Kind& k : kinds) {
     for (const Opening& o : openings) {
@@ -74,8 +77,21 @@ TEST_F(DosFilesNotRegular, EveryOpeningIsAccessDeniedAndNothingWaits) {
       k.make(path);
       DosFiles files;
       std::uint16_t h = 0;
-      EXPECT_EQ(o.run(files, path.string(), h), dos::kAccessDenied);
-      EXPECT_EQ(fs::status(path).type(), k.type);
+      if (o.locksNothing) {
+        EXPECT_EQ(o.run(files, path.string(), h), 0);
+        const std::vector<std::string> warnings = files.TakeWarnings();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].rfind(path.string() + ": ", 0), 0u) << warnings[0];
+        EXPECT_EQ(files.Unlock(h, path.string()), 0);
+      } else {
+        EXPECT_EQ(o.run(files, path.string(), h), dos::kAccessDenied);
+        ASSERT_TRUE(files.lastFailure());
+        EXPECT_EQ(files.lastFailure()->path, path.string());
+      }
+      EXPECT_EQ(fs::symlink_status(path).type() == fs::file_type::symlink
+                    ? fs::status(path).type()
+                    : fs::symlink_status(path).type(),
+                k.type);
       // No handle was taken: the next file gets the first one.
       std::uint16_t next = 0;
       ASSERT_EQ(files.Create((dir_ / "other").string(), next), 0);

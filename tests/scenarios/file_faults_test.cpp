@@ -22,19 +22,6 @@
 namespace scenarios {
 namespace {
 
-constexpr uid_t kNobody = 65534;
-constexpr int kCannotDropPrivileges = 77;
-
-const std::vector<std::string> kLevelFiles = {"lev1.lev", "lev2.lev", "lev3.lev",
-                                              "lev4.lev", "lev5.lev", "lev6.lev"};
-
-std::vector<std::string> LevelFilesAnd(const std::string& name) {
-  std::vector<std::string> names = kLevelFiles;
-  names.push_back(name);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // "Runtime error NNN at SSSS:OOOO." and nothing else on the console.
 void ExpectFatalReport(const ChildResult& r, int code) {
   char head[32];
@@ -46,29 +33,6 @@ void ExpectFatalReport(const ChildResult& r, int code) {
 }
 
 const std::string kNameKeys = "5500 type Neu\n6500 key Enter\n";
-
-// What another user needs, where that user can reach it whatever the
-// directories above the build allow (a clone in a private home, say): a
-// directory of its own in /tmp, open to all, with a copy of the program.
-struct PublicPlace {
-  fs::path dir;
-  std::string program;
-
-  PublicPlace() {
-    char name[] = "/tmp/rotorflug_public_XXXXXX";
-    if (!mkdtemp(name)) return;
-    dir = name;
-    chmod(dir.c_str(), 0755);
-    program = (dir / "rotorflug").string();
-    std::error_code ec;
-    fs::copy_file(ProgramBinary(), program, ec);
-    chmod(program.c_str(), 0755);
-  }
-  ~PublicPlace() {
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
-  }
-};
 
 // l.dat's mode has no write bit. Played by whoever runs the tests (root too:
 // the mode alone makes the file read-only) and by a user who may read the

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -335,6 +337,55 @@ inline std::vector<Row> WithEntry(std::vector<Row> rows, int rank, const Row& en
   rows.insert(rows.begin() + (rank - 1), entry);
   rows.pop_back();
   return rows;
+}
+
+inline const std::vector<std::string> kLevelFiles = {"lev1.lev", "lev2.lev", "lev3.lev",
+                                                     "lev4.lev", "lev5.lev", "lev6.lev"};
+
+inline std::vector<std::string> LevelFilesAnd(const std::string& name) {
+  std::vector<std::string> names = kLevelFiles;
+  names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ---------------------------------------------------------------- other users
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kDaemon = 1;
+constexpr int kCannotDropPrivileges = 77;
+
+// What another user needs, where that user can reach it whatever the
+// directories above the build allow (a clone in a private home, say): a
+// directory of its own in /tmp, open to all, with a copy of the program.
+struct PublicPlace {
+  fs::path dir;
+  std::string program;
+
+  PublicPlace() {
+    char name[] = "/tmp/rotorflug_public_XXXXXX";
+    if (!mkdtemp(name)) return;
+    dir = name;
+    chmod(dir.c_str(), 0755);
+    program = (dir / "rotorflug").string();
+    std::error_code ec;
+    fs::copy_file(ProgramBinary(), program, ec);
+    chmod(program.c_str(), 0755);
+  }
+  ~PublicPlace() {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+};
+
+// Runs the child as `uid` (with that number as its group too), or ends it
+// with kCannotDropPrivileges.
+inline std::function<void()> AsUser(uid_t uid) {
+  return [uid] {
+    if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) {
+      _exit(kCannotDropPrivileges);
+    }
+  };
 }
 
 }  // namespace scenarios
