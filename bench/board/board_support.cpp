@@ -162,13 +162,6 @@ Database::Database(const std::string& kind, const fs::path& dir) : kind_(kind) {
   if (!rotorflug::testing::PostgresCluster::Available(why)) throw Error("no PostgreSQL: " + why);
   cluster_ = std::make_unique<rotorflug::testing::PostgresCluster>();
   if (!cluster_->Start()) throw Error("PostgreSQL did not start: " + cluster_->error());
-  // A server keeps 4 sessions a processor (16 at least) and 2 more open:
-  // PostgreSQL's 100 connections take one such server of 15 processors.
-  std::string said;
-  if (!cluster_->Psql("ALTER SYSTEM SET max_connections = 500", said) || !cluster_->Stop() ||
-      !cluster_->Start()) {
-    throw Error("PostgreSQL did not take more connections: " + cluster_->error());
-  }
   url_ = cluster_->url();
 }
 
