@@ -45,12 +45,12 @@ std::string Fixed(double value, int decimals) {
 }
 
 std::vector<std::string> Split(const std::string& list) {
-  std::vector<std::string> parts;
+  std::vector<std::string> items;
   std::stringstream in(list);
-  for (std::string part; std::getline(in, part, ',');) {
-    if (!part.empty()) parts.push_back(part);
+  for (std::string item; std::getline(in, item, ',');) {
+    if (!item.empty()) items.push_back(item);
   }
-  return parts;
+  return items;
 }
 
 void Row(const std::vector<std::string>& cells) {
