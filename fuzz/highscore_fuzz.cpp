@@ -65,6 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> written((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
   FUZZ_CHECK(written == Encoded(HighScoreTable));
-  FUZZ_CHECK(!std::filesystem::exists(fuzz::PathOf("l.dat.new")));
+  // Nothing beside the table: no copy (l.dat.new.PID.N) and no lock.
+  for (const auto& entry : std::filesystem::directory_iterator(fuzz::ScratchDir())) {
+    const std::string name = entry.path().filename().string();
+    FUZZ_CHECK(name.rfind("l.dat.new.", 0) != 0 && name != "l.dat.lock");
+  }
   return 0;
 }

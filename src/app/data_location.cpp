@@ -100,17 +100,37 @@ bool FindDataPlace(const std::optional<std::string>& dataDir, const std::string&
     place.searched.push_back(shared);
     if (HasLevels(shared)) {
       std::string data = XdgDirectory(env, "XDG_DATA_HOME", ".local/share");
-      if (data.empty()) {
-        error = "no directory for the high-score file: HOME is not set (--data-dir DIR gives one)";
-        return false;
-      }
-      place.programPath = Join(Join(data, "rotorflug"), program);
+      place.homeless = data.empty();
+      place.programPath = place.homeless ? executable : Join(Join(data, "rotorflug"), program);
       place.readOnlyLevels = shared;
       return true;
     }
   }
   place.levelsFound = false;
   return true;
+}
+
+std::string WhyTheTableCannotBeKept(const DataPlace& place) {
+  if (place.homeless) return "HOME is not set (--data-dir DIR gives a place for it)";
+  // The directory, or the nearest of its parents that is there: a directory
+  // made when the table is first written needs a parent that may be written.
+  std::string dir = DirectoryOf(place.programPath);
+  const std::string shown = dir;
+  for (int depth = 0; depth < 256; ++depth) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return hosts::Printable(shown) + ": " + std::strerror(ENOTDIR);
+      if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        return hosts::Printable(dir) + " cannot be written: " + std::strerror(errno);
+      }
+      return "";
+    }
+    if (errno != ENOENT) return hosts::Printable(shown) + ": " + std::strerror(errno);
+    const std::string parent = DirectoryOf(dir);
+    if (parent == dir) return "";
+    dir = parent;
+  }
+  return "";
 }
 
 std::string MissingLevelsLine(const DataPlace& place) {

@@ -25,6 +25,9 @@ struct DataPlace {
   bool levelsFound = true;            // false: no directory searched holds all six
   std::vector<std::string> searched;  // the directories looked in, in order
   bool fromDataDir = false;           // the directory came from --data-dir
+  // An installed copy that found no home for l.dat (HOME not set): the game
+  // plays, with a table that is not kept.
+  bool homeless = false;
 };
 
 // --data-dir's directory when given; else the executable's own directory when
@@ -32,13 +35,18 @@ struct DataPlace {
 // executable's directory, or absolute) holds them, those levels with l.dat in
 // $XDG_DATA_HOME/rotorflug (~/.local/share/rotorflug); else the executable's
 // own directory, where the game will miss them. False with a one-line `error`
-// when --data-dir is no directory or an installed copy finds no home.
+// when --data-dir is no directory.
 bool FindDataPlace(const std::optional<std::string>& dataDir, const std::string& executable,
                    const std::string& installedLevels, const Environment& env, DataPlace& place,
                    std::string& error);
 
 // The line that tells a player where the level files were looked for.
 std::string MissingLevelsLine(const DataPlace& place);
+
+// Why l.dat cannot be written where `place` keeps it (its directory is no
+// directory, or cannot be made or written), foreseen at the start; "" when
+// nothing stands in the way.
+std::string WhyTheTableCannotBeKept(const DataPlace& place);
 
 // An XDG base directory: $variable when it is an absolute path, else
 // $HOME/fallback; "" when neither is set.

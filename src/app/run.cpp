@@ -122,11 +122,12 @@ platform::MachineConfig MachineConfigFor(const Options& options, const DataPlace
 
 // The autopilot's game is a demo: it runs in a directory of its own, with
 // the levels read from where they are (`levelsDir`), so that it never writes
-// the player's l.dat (its table starts from the built-in one).
-bool MoveIntoDemoDirectory(const DataPlace& place, ScratchDirectory& demo,
-                           platform::MachineConfig& config, std::string& levelsDir,
-                           std::string& error) {
-  if (!demo.Make("the autopilot's game", error)) return false;
+// the player's l.dat (its table starts from the built-in one). A game with
+// no home for its table plays there too.
+bool MoveIntoScratchDirectory(const char* what, const DataPlace& place, ScratchDirectory& demo,
+                              platform::MachineConfig& config, std::string& levelsDir,
+                              std::string& error) {
+  if (!demo.Make(what, error)) return false;
   if (levelsDir.empty()) levelsDir = DirectoryOf(place.programPath);
   config.programPath =
       demo.path() + "/" + place.programPath.substr(place.programPath.rfind('/') + 1);
@@ -287,9 +288,19 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
       return Fail(err, error);
     }
     hosts::EndAsRecorded(script, config);
-  } else if (options.autopilot &&
-             !MoveIntoDemoDirectory(place, scratch, config, levelsDir, error)) {
-    return Fail(err, error);
+  } else if (options.autopilot) {
+    if (!MoveIntoScratchDirectory("the autopilot's game", place, scratch, config, levelsDir,
+                                  error)) {
+      return Fail(err, error);
+    }
+  } else {
+    // Said once at the start, not first after a whole game.
+    const std::string why = WhyTheTableCannotBeKept(place);
+    if (!why.empty()) err << "rotorflug: the high-score table will not be kept: " << why << '\n';
+    if (place.homeless &&
+        !MoveIntoScratchDirectory("the game's table", place, scratch, config, levelsDir, error)) {
+      return Fail(err, error);
+    }
   }
   hosts::ScriptRecorder record;
   if (options.record && !record.Open(*options.record, error)) return Fail(err, error);

@@ -174,7 +174,11 @@ std::uint16_t DosFiles::Open(const std::string& path, DosAccess access, std::uin
               : access == DosAccess::kWrite ? O_WRONLY
                                             : O_RDWR;
   int fd = OpenAtOnce(path, flags);
-  if (fd < 0 && errno == ENOENT && access == DosAccess::kRead) {
+  // A file the program's directory does not give (it is missing, or the
+  // directory cannot be there at all) is read from the read-only one.
+  if (fd < 0 && access == DosAccess::kRead &&
+      (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP ||
+       errno == EACCES)) {
     std::string name = NameInJoinedDirectory(path);
     if (!name.empty()) fd = OpenAtOnce(readOnlyDir_ + "/" + name, O_RDONLY);
   }

@@ -96,16 +96,18 @@ TEST(DataLocation, ThePlacesInTheirOrder) {
   }
 }
 
-TEST(DataLocation, AnInstalledCopyWithoutAHomeIsAnError) {
+TEST(DataLocation, AnInstalledCopyWithoutAHomePlaysWithATableNotKept) {
   fs::path prefix = FreshDir("homeless");
   fs::create_directories(prefix / "bin");
   PutLevels(prefix / "share/rotorflug");
   app::DataPlace place;
   std::string error;
-  EXPECT_FALSE(app::FindDataPlace(std::nullopt, (prefix / "bin/rotorflug").string(), kInstalled,
-                                  EnvOf({{"XDG_DATA_HOME", "relative"}}), place, error));
-  EXPECT_EQ(error,
-            "no directory for the high-score file: HOME is not set (--data-dir DIR gives one)");
+  EXPECT_TRUE(app::FindDataPlace(std::nullopt, (prefix / "bin/rotorflug").string(), kInstalled,
+                                 EnvOf({{"XDG_DATA_HOME", "relative"}}), place, error));
+  EXPECT_TRUE(place.homeless);
+  EXPECT_TRUE(place.levelsFound);
+  EXPECT_EQ(app::WhyTheTableCannotBeKept(place),
+            "HOME is not set (--data-dir DIR gives a place for it)");
 }
 
 TEST(DataLocation, DataDirIsTheOnlyPlaceWhenGiven) {

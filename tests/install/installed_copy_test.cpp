@@ -10,14 +10,12 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "scenarios/scenario_support.h"
 
 namespace scenarios {
 namespace {
-
-constexpr uid_t kNobody = 65534;
-constexpr int kCannotDropPrivileges = 77;
 
 // Every file and directory under `root` with its size and modification time.
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
@@ -67,16 +65,22 @@ struct Player {
   bool xdgDataHome;  // XDG_DATA_HOME set; otherwise the default under HOME
 };
 
+// This build installed into `prefix`, made read-only; the program's path.
+std::string Install(const fs::path& prefix) {
+  ChildResult install = RunChild({"--install", ROTORFLUG_BUILD_DIR, "--prefix", prefix.string()},
+                                 nullptr, ROTORFLUG_CMAKE);
+  EXPECT_EQ(install.code, 0) << install.out << install.err;
+  EXPECT_TRUE(fs::is_regular_file(prefix / "share" / "rotorflug" / "lev6.lev"));
+  MakeReadOnly(prefix);
+  return (prefix / "bin" / "rotorflug").string();
+}
+
 TEST(InstalledCopy, PlaysFromAReadOnlyPrefixAndKeepsTheTableInTheDataHome) {
   Place place;
   ASSERT_FALSE(place.dir.empty());
   const fs::path prefix = place.dir / "prefix";
-  ChildResult install = RunChild({"--install", ROTORFLUG_BUILD_DIR, "--prefix", prefix.string()},
-                                 nullptr, ROTORFLUG_CMAKE);
-  ASSERT_EQ(install.code, 0) << install.out << install.err;
-  const std::string program = (prefix / "bin" / "rotorflug").string();
-  ASSERT_TRUE(fs::is_regular_file(prefix / "share" / "rotorflug" / "lev6.lev"));
-  MakeReadOnly(prefix);
+  const std::string program = Install(prefix);
+  ASSERT_FALSE(HasFailure());
   const auto before = Snapshot(prefix);
 
   const bool root = geteuid() == 0;
@@ -138,6 +142,53 @@ TEST(InstalledCopy, PlaysFromAReadOnlyPrefixAndKeepsTheTableInTheDataHome) {
     EXPECT_NE(table, TableBytes(BuiltInRows()));  // a new entry
     EXPECT_TRUE(fs::is_empty(elsewhere));
     EXPECT_EQ(Snapshot(prefix), before);
+  }
+}
+
+// A data home that cannot hold the table, or none: the levels are found all
+// the same, and one line at the start says that the table will not be kept.
+TEST(InstalledCopy, ABrokenDataHomeFindsTheLevelsAndSaysOnceThatTheTableIsNotKept) {
+  Place place;
+  ASSERT_FALSE(place.dir.empty());
+  const std::string program = Install(place.dir / "prefix");
+  ASSERT_FALSE(HasFailure());
+  const fs::path file = place.dir / "a_file";
+  WriteBytes(file, "x");
+  std::string longPath = place.dir.string();
+  while (longPath.size() < 5000) longPath += "/abcdefghij";
+  const fs::path script = place.dir / "leave.txt";
+  WriteBytes(script, "100 key Esc\n");  // Esc at the start-up prompt ends the program
+  struct Case {
+    const char* what;
+    std::optional<std::string> xdg;
+    bool home;
+    const char* reason;
+  } cases[] = {
+      {"/dev/null", "/dev/null", true, "Not a directory"},
+      {"a regular file", file.string(), true, "Not a directory"},
+      {"longer than a path may be", longPath, true, "File name too long"},
+      {"no HOME", std::nullopt, false, "HOME is not set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.xdg) {
+      setenv("XDG_DATA_HOME", c.xdg->c_str(), 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
+    if (c.home) {
+      setenv("HOME", place.dir.c_str(), 1);
+    } else {
+      unsetenv("HOME");
+    }
+    setenv("XDG_CONFIG_HOME", (place.dir / "config").c_str(), 1);
+    ChildResult r = RunChild({"--headless", "--script", script.string()}, nullptr, program);
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("Fehler"), std::string::npos) << r.out;
+    const std::string line = "rotorflug: the high-score table will not be kept: ";
+    EXPECT_EQ(r.err.rfind(line, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find(line, 1), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
   }
 }
 
