@@ -128,7 +128,12 @@ void BoardService::Replay(long long id, std::string recording) {
       std::fprintf(stderr, "rotorflug-board: run %lld not stored: %s\n", id, e.what());
     }
   };
-  (void)pool_.Submit(std::move(recording), done);
+  if (!pool_.Submit(std::move(recording), done)) {
+    try {
+      store_.Release(id);  // the next sweep, or another server, takes it
+    } catch (const Unavailable&) {
+    }
+  }
 }
 
 void BoardService::Sweep() {
@@ -253,6 +258,7 @@ void BoardService::Install(httplib::Server& server) {
             }
           });
       // A full queue: the run is stored, and the sweep replays it when there is room.
+      if (!replay) store_.Release(id);
       if (replay && replay->wait_for(settings_.answerWithin) == std::future_status::ready) {
         if (std::optional<Run> finished = store_.Find(id)) run = finished;
       }

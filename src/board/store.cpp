@@ -36,9 +36,12 @@ std::string PostgresUrl(const std::string& url) {
   return out;
 }
 
-const char* const kRunColumns =
-    "id, sha256, status, received_ms, verified_ms, error, problem, verdict, name, name_cp437, "
-    "score, levels, won, control, autopilot, ranked, game_ms";
+const std::string kSmallColumns =
+    "id, sha256, status, received_ms, verified_ms, error, problem, name, name_cp437, score, "
+    "levels, won, control, autopilot, ranked, game_ms, ";
+const std::string kRunColumns = kSmallColumns + "verdict";
+// A board's rows, without the verdict, which a list never shows.
+const std::string kBoardColumns = kSmallColumns + "NULL";
 
 // Every column of kRunColumns, read into one Run.
 struct RunRow {
@@ -57,7 +60,6 @@ struct RunRow {
     st.exchange(soci::into(verifiedMs, verifiedInd));
     st.exchange(soci::into(error, errorInd));
     st.exchange(soci::into(problem, problemInd));
-    st.exchange(soci::into(verdict, verdictInd));
     st.exchange(soci::into(name, nameInd));
     st.exchange(soci::into(nameCp437, nameCp437Ind));
     st.exchange(soci::into(run.outcome.score));
@@ -67,6 +69,7 @@ struct RunRow {
     st.exchange(soci::into(autopilot));
     st.exchange(soci::into(ranked));
     st.exchange(soci::into(run.outcome.gameMs));
+    st.exchange(soci::into(verdict, verdictInd));
   }
 
   Run Take() {
@@ -182,14 +185,17 @@ Store::Store(const std::string& database, std::size_t sessions) : database_(data
     for (auto& s : sessions_) Connect(*s);
     soci::session& sql = *sessions_.front();
     const std::string id = sqlite_ ? "id INTEGER PRIMARY KEY" : "id BIGSERIAL PRIMARY KEY";
+    // The large columns last: SQLite reads a row's columns in order, and a
+    // board page needs none of them.
     sql << "CREATE TABLE IF NOT EXISTS runs (" + id +
-               ", sha256 TEXT NOT NULL UNIQUE, recording TEXT, status TEXT NOT NULL,"
+               ", sha256 TEXT NOT NULL UNIQUE, status TEXT NOT NULL,"
                " received_ms BIGINT NOT NULL, claimed_until_ms BIGINT NOT NULL DEFAULT 0,"
-               " verified_ms BIGINT, error TEXT, problem TEXT, verdict TEXT, name TEXT,"
+               " verified_ms BIGINT, error TEXT, problem TEXT, name TEXT,"
                " name_cp437 TEXT, score BIGINT NOT NULL DEFAULT 0,"
                " levels BIGINT NOT NULL DEFAULT 0, won INTEGER NOT NULL DEFAULT 0,"
                " control TEXT, autopilot INTEGER NOT NULL DEFAULT 0,"
-               " ranked INTEGER NOT NULL DEFAULT 0, game_ms BIGINT NOT NULL DEFAULT 0)";
+               " ranked INTEGER NOT NULL DEFAULT 0, game_ms BIGINT NOT NULL DEFAULT 0,"
+               " verdict TEXT, recording TEXT)";
     sql << "CREATE INDEX IF NOT EXISTS runs_board ON runs (ranked, autopilot, score DESC, id)";
     sql << "CREATE INDEX IF NOT EXISTS runs_board_by_control"
            " ON runs (ranked, autopilot, control, score DESC, id)";
@@ -294,6 +300,14 @@ void Store::Finish(long long id, const Outcome& o, long long nowMs) {
   });
 }
 
+void Store::Release(long long id) {
+  WithSession(*this, [&](soci::session& sql) {
+    sql << "UPDATE runs SET claimed_until_ms = 0 WHERE id = :id AND status = 'pending'",
+        soci::use(id);
+    return 0;
+  });
+}
+
 void Store::Retry(long long id) {
   WithSession(*this, [&](soci::session& sql) {
     sql << "UPDATE runs SET status = 'pending', claimed_until_ms = 0"
@@ -356,7 +370,7 @@ BoardPage Store::Board(const BoardQuery& q) {
     st.exchange(soci::use(q.limit));
     st.exchange(soci::use(q.offset));
     st.alloc();
-    st.prepare(std::string("SELECT ") + kRunColumns + where +
+    st.prepare(std::string("SELECT ") + kBoardColumns + where +
                " ORDER BY score DESC, id LIMIT :limit OFFSET :offset");
     st.define_and_bind();
     if (st.execute(true)) {

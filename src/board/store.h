@@ -90,6 +90,8 @@ class Store {
   void Retry(long long id);
   // Pending runs no server has claimed since `nowMs`, claimed until `untilMs`.
   std::vector<long long> ClaimPending(long long nowMs, long long untilMs, std::size_t most);
+  // This server's claim on a pending run let go: it could not queue it.
+  void Release(long long id);
   // Every claim let go: at a start, the runs a killed server held are replayed.
   void ReleaseClaims();
   BoardPage Board(const BoardQuery& query);
