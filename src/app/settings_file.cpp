@@ -30,10 +30,11 @@ constexpr std::size_t kMaxFileBytes = 64 * 1024;
 constexpr std::size_t kMaxUnreadLines = 20;
 
 // The file's text, or nullopt with `error` when it cannot be read (a missing
-// file is empty text with `missing`).
+// file is empty text with `missing`). A FIFO or a device is never waited on:
+// it is no settings file.
 std::optional<std::string> ReadText(const std::string& path, bool& missing, std::string& error) {
   missing = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) {
       missing = true;
@@ -42,11 +43,18 @@ std::optional<std::string> ReadText(const std::string& path, bool& missing, std:
     error = "cannot read " + hosts::Printable(path) + ": " + std::strerror(errno);
     return std::nullopt;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    error = hosts::Printable(path) + ": not a regular file, so not a settings file; not read";
+    return std::nullopt;
+  }
   std::string text;
   char buffer[4096];
   ssize_t n = 0;
-  while (text.size() <= kMaxFileBytes && (n = ::read(fd, buffer, sizeof buffer)) > 0) {
-    text.append(buffer, static_cast<size_t>(n));
+  while (text.size() <= kMaxFileBytes &&
+         ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))) {
+    if (n > 0) text.append(buffer, static_cast<size_t>(n));
   }
   int err = errno;
   ::close(fd);

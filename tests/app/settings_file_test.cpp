@@ -4,6 +4,8 @@
 // config directory, and the command line over the file.
 #include "app/settings_file.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -287,6 +290,58 @@ TEST(SettingsFile, AnUnwritableConfigDirectoryIsAnErrorAndKeepsTheFile) {
   std::string error;
   EXPECT_FALSE(app::SaveWindowSize(dir + "/file/rotorflug.conf", 1280, 1000, error));
   EXPECT_EQ(error, "cannot read " + dir + "/file/rotorflug.conf: Not a directory");
+}
+
+// Runs `what` in a child process, which ends with its answer (0 or 1); 2
+// when it has not ended after a generous bound (it waits on something).
+int InAChildWithin(const std::function<bool()>& what) {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(what() ? 0 : 1);
+  int status = 0;
+  for (int i = 0; i < 1000; ++i) {
+    if (::waitpid(child, &status, WNOHANG) == child)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+    ::usleep(10'000);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  return 2;
+}
+
+// A FIFO in the settings file's place, with no writer or with one that never
+// ends, is no settings file: one warning, never a wait, and it is never
+// replaced by the window's size.
+TEST(SettingsFile, AFifoIsNeverWaitedOnNorReplaced) {
+  std::string dir = FreshDir("settings_fifo");
+  std::string path = dir + "/rotorflug.conf";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  const std::string warning = path + ": not a regular file, so not a settings file; not read";
+  struct Case {
+    const char* what;
+    bool writer;  // a writer holds the FIFO open and writes a line, never its end
+  } cases[] = {{"no writer", false}, {"a writer that never ends", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int held = c.writer ? ::open(path.c_str(), O_RDWR | O_NONBLOCK) : -1;
+    if (c.writer) {
+      ASSERT_EQ(::write(held, "[window]\n", 9), 9);
+    }
+    EXPECT_EQ(InAChildWithin([&] {
+                std::vector<std::string> warnings;
+                app::HostSettings s = Read(path, warnings);
+                return warnings == std::vector<std::string>{warning} && !s.scale;
+              }),
+              0);
+    EXPECT_EQ(InAChildWithin([&] {
+                std::string error;
+                return !app::SaveWindowSize(path, 640, 480, error) && error == warning;
+              }),
+              0);
+    if (held >= 0) ::close(held);
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  }
 }
 
 TEST(SettingsFile, TheCommandLineOverridesTheFile) {
