@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "hosts/common/printable.h"
+#include "hosts/common/replace_file.h"
 
 namespace app {
 
@@ -287,38 +288,23 @@ bool SaveWindowSize(const std::string& path, int width, int height, std::string&
   const std::string out = WithWindowSize(*text, width, height, missing);
   if (out == *text) return true;
 
-  namespace fs = std::filesystem;
   // A file kept elsewhere and linked here (a player's dotfiles) is replaced
-  // where it is, and the link stays.
-  std::error_code ec;
-  fs::path file = missing ? fs::path(path) : fs::canonical(path, ec);
-  if (ec) file = path;
-  fs::create_directories(file.parent_path(), ec);
-  if (ec) {
-    error = hosts::CannotWrite(path, ec.message());
-    return false;
-  }
-  std::string temp = file.string() + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = hosts::CannotWrite(path, errno);
-    return false;
-  }
+  // where it is, and the link stays; only the file's own directories are made.
+  std::string reason;
   struct stat st {};
-  ::fchmod(fd, !missing && ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0644);
-  bool ok = ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
-  int err = ok ? 0 : errno;
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temp.c_str(), file.c_str()) != 0) {
-    ok = false;
-    err = errno;
+  if (missing && ::lstat(path.c_str(), &st) != 0) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    if (ec) {
+      error = hosts::CannotWrite(path, ec.message());
+      return false;
+    }
   }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    error = hosts::CannotWrite(path, err ? err : EIO);
+  if (!hosts::ReplaceFile(path, out, reason)) {
+    error = hosts::CannotWrite(path, reason);
+    return false;
   }
-  return ok;
+  return true;
 }
 
 }  // namespace app

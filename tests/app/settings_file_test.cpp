@@ -344,6 +344,43 @@ TEST(SettingsFile, AFifoIsNeverWaitedOnNorReplaced) {
   }
 }
 
+// A link to a file not made yet (dotfiles set up before the first game)
+// stays a link, and the file is made where it points; where that cannot be,
+// the link is left alone with one error.
+TEST(SettingsFile, ADanglingLinkStaysALink) {
+  std::string dir = FreshDir("settings_dangling");
+  struct Case {
+    const char* what;
+    std::string target;  // relative to the link's directory
+    bool made;
+  } cases[] = {
+      {"into an existing directory", "dotfiles/rotorflug.conf", true},
+      {"to a file beside it", "mine.conf", true},
+      {"into a directory that does not exist", "gone/rotorflug.conf", false},
+  };
+  fs::create_directories(dir + "/dotfiles");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string link = dir + "/rotorflug.conf";
+    fs::remove(link);
+    fs::create_symlink(c.target, link);
+    std::string error;
+    EXPECT_EQ(app::SaveWindowSize(link, 800, 600, error), c.made) << error;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), c.target);
+    if (c.made) {
+      std::vector<std::string> warnings;
+      app::HostSettings s = Read(dir + "/" + c.target, warnings);
+      EXPECT_EQ(s.width, 800);
+      EXPECT_EQ(s.height, 600);
+    } else {
+      EXPECT_EQ(error, "cannot write " + link + ": it links to " + dir + "/" + c.target +
+                           ", whose directory does not exist");
+      EXPECT_FALSE(fs::exists(dir + "/gone"));
+    }
+  }
+}
+
 TEST(SettingsFile, TheCommandLineOverridesTheFile) {
   app::HostSettings file;
   file.scale = 2;
