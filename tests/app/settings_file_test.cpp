@@ -292,6 +292,15 @@ TEST(SettingsFile, AnUnwritableConfigDirectoryIsAnErrorAndKeepsTheFile) {
   EXPECT_EQ(error, "cannot read " + dir + "/file/rotorflug.conf: Not a directory");
 }
 
+// A process id that is surely free: a child's that has ended and been reaped.
+pid_t EndedProcess() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
 // Runs `what` in a child process, which ends with its answer (0 or 1); 2
 // when it has not ended after a generous bound (it waits on something).
 int InAChildWithin(const std::function<bool()>& what) {
@@ -379,6 +388,29 @@ TEST(SettingsFile, ADanglingLinkStaysALink) {
       EXPECT_FALSE(fs::exists(dir + "/gone"));
     }
   }
+}
+
+// The new text goes to a file of its own before it replaces the old one; a
+// program killed meanwhile leaves that file behind, and the next write-back
+// removes it once its maker has surely ended. Anything else stays.
+TEST(SettingsFile, WhatAKilledProgramLeftIsRemoved) {
+  std::string dir = FreshDir("settings_leftovers");
+  std::string path = dir + "/rotorflug.conf";
+  WriteFile(path, "[sound]\nvolume = 5\n");
+  const std::string ended = "rotorflug.conf.new." + std::to_string(EndedProcess()) + ".aB3xYz";
+  const std::string running = "rotorflug.conf.new." + std::to_string(::getpid()) + ".aB3xYz";
+  const std::vector<std::string> kept = {running, "rotorflug.conf.backup",
+                                         "rotorflug.conf.new.1x.aB3xYz", "rotorflug.conf.old"};
+  WriteFile(dir + "/" + ended, "[window]\nwidth = 1");
+  for (const std::string& name : kept) WriteFile(dir + "/" + name, "mine");
+  std::string error;
+  ASSERT_TRUE(app::SaveWindowSize(path, 640, 480, error)) << error;
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename());
+  std::set<std::string> want(kept.begin(), kept.end());
+  want.insert("rotorflug.conf");
+  EXPECT_EQ(names, want);
+  for (const std::string& name : kept) EXPECT_EQ(ReadFile(dir + "/" + name), "mine") << name;
 }
 
 TEST(SettingsFile, TheCommandLineOverridesTheFile) {

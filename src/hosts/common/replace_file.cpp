@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hosts/common/leftovers.h"
 #include "hosts/common/printable.h"
 
 namespace hosts {
@@ -86,7 +87,9 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& r
     reason = "it is not a regular file";
     return false;
   }
-  std::string temp = file + ".XXXXXX";
+  const std::string stem = file + ".new";
+  RemoveLeftoversOfEndedPrograms(stem);
+  std::string temp = TemplateNamingThisProgram(stem);
   int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     int err = errno;

@@ -16,6 +16,7 @@ bool FileBehindLinks(const std::string& path, std::string& file, std::string& re
 // Writes `bytes` as the file at `path` in one step. A symbolic link stays
 // and the file it names is written (made when missing, where its directory
 // exists). The old file's mode stays; a new one's is 0666 less the umask.
+// What a killed program left of its own such writing there is removed.
 // False with a one-line `reason`, the old file as it was; a file in the way
 // that is not a regular one (a FIFO, a device, a directory) is never replaced.
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& reason);
