@@ -9,6 +9,8 @@
 // output among them), are reported as one line "FILE:LINE: what is wrong" or
 // "FILE: reason" and exit code 2;
 // `check` exits with 1 when the autopilot could not win the level.
+#include "level_tool.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,8 +19,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <new>
+#include <ostream>
 #include <string>
 
 #include "autopilot/game_run.h"
@@ -26,171 +28,186 @@
 #include "hosts/common/printable.h"
 #include "hosts/common/script.h"
 
+namespace level_tool {
+
 namespace {
 
 constexpr int kBadInput = 2;
 constexpr int kNotWon = 1;
 
-int Usage() {
-  std::cerr << "usage: rotorflug-level build IN.txt OUT.lev\n"
-               "       rotorflug-level show IN.lev\n"
-               "       rotorflug-level check FILE.txt|FILE.lev\n";
-  return kBadInput;
-}
+// One run of the tool: what it writes goes to `out` and `err`.
+class Tool {
+ public:
+  Tool(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
-// One line on stderr: the file as Printable shows it, then what is wrong.
-int Fail(const std::string& path, const std::string& what) {
-  std::cerr << hosts::Printable(path) << ": " << what << "\n";
-  return kBadInput;
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  bool written = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  int err = errno;
-  if (f != nullptr && std::fclose(f) != 0 && written) {
-    written = false;
-    err = errno;
-  }
-  if (!written) error = hosts::Printable(path) + ": cannot be written: " + std::strerror(err);
-  return written;
-}
-
-// build takes the text form whatever the file is called, show the game's form.
-std::optional<autopilot::Level> Read(const std::string& path, bool text) {
-  std::string content, reason;
-  switch (hosts::ReadFileWithLimit(path, hosts::kInputFileLimit, content, reason)) {
-    case hosts::FileRead::kRead:
-      break;
-    case hosts::FileRead::kCannotOpen:
-      Fail(path, "cannot be opened: " + reason);
-      return {};
-    case hosts::FileRead::kCannotRead:
-      Fail(path, "cannot be read: " + reason);
-      return {};
-    case hosts::FileRead::kTooLarge:
-      Fail(path, "is " + reason);
-      return {};
-  }
-  std::string error;
-  std::string name = hosts::Printable(path);
-  std::optional<autopilot::Level> level = text ? autopilot::ParseLevelText(content, name, error)
-                                               : autopilot::ParseLevelBytes(content, name, error);
-  if (!level) std::cerr << error << "\n";
-  return level;
-}
-
-int Build(const std::string& in, const std::string& out) {
-  auto level = Read(in, true);
-  if (!level) return kBadInput;
-  std::string error;
-  if (!WriteFile(out, autopilot::LevelBytes(*level), error)) {
-    std::cerr << error << "\n";
-    return kBadInput;
-  }
-  return 0;
-}
-
-int Show(const std::string& in) {
-  auto level = Read(in, false);
-  if (!level) return kBadInput;
-  std::cout << autopilot::FormatLevelText(*level);
-  return 0;
-}
-
-// The directory for scratch files, as mkdtemp(3) users take it.
-std::string TempDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-}
-
-int Check(const std::string& in) {
-  bool text = in.size() >= 4 && in.compare(in.size() - 4, 4, ".txt") == 0;
-  auto level = Read(in, text);
-  if (!level) return kBadInput;
-  int targets = 0;
-  for (const autopilot::LevelRow& row : level->rows)
-    for (std::uint8_t c : row) targets += c == 2 || c == 3;
-
-  // The game wants all six files: each of them is this level.
-  std::string dir = TempDir() + "/rotorflug-check-XXXXXX";
-  if (::mkdtemp(dir.data()) == nullptr) {
-    return Fail(TempDir(), std::string("no directory for the check can be made in it: ") +
-                               std::strerror(errno));
-  }
-  std::string error;
-  std::string bytes = autopilot::LevelBytes(*level);
-  bool written = true;
-  for (int n = 1; n <= 6 && written; ++n)
-    written = WriteFile(dir + "/lev" + std::to_string(n) + ".lev", bytes, error);
-  autopilot::GameRun run;
-  if (written) {
-    autopilot::GameRunOptions options;
-    options.dataDir = dir;
-    options.stopAfterLevels = 1;
-    run = autopilot::RunGameWithAutopilot(options);
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
-  if (!written) {
-    std::cerr << error << "\n";
+  int Usage() {
+    err_ << "usage: rotorflug-level build IN.txt OUT.lev\n"
+            "       rotorflug-level show IN.lev\n"
+            "       rotorflug-level check FILE.txt|FILE.lev\n";
     return kBadInput;
   }
 
-  const std::string shown = hosts::Printable(in);
-  std::cout << shown << ": " << level->rows.size() << " rows, " << targets << " targets\n";
-  if (run.levels.empty()) {
-    std::cout << shown << ": the game never reached the level"
-              << (run.timedOut ? " (time limit)" : "") << "\n";
-    if (!run.console.empty()) std::cout << run.console;
-    return kNotWon;
+  // One line on stderr: the file as Printable shows it, then what is wrong.
+  int Fail(const std::string& path, const std::string& what) {
+    err_ << hosts::Printable(path) << ": " << what << "\n";
+    return kBadInput;
   }
-  const autopilot::LevelReport& r = run.levels.front();
-  bool won = r.completed && !r.crashed;
-  std::cout << shown << ": " << (won ? "won, no life lost" : "lost: the helicopter crashed") << " ("
-            << r.frames << " frames)\n";
-  if (!r.planFound)
-    std::cout << shown << ": no way to the end found; the helicopter cannot get past row "
-              << r.stuckAtRow << "\n";
-  std::cout << shown << ": narrowest passage " << r.narrowestPassage << " px, least room "
-            << r.leastRoom << " px to a side\n";
-  std::cout << shown << ": targets that had to be shot " << r.targetsRequired << ", destroyed "
-            << r.targetsDestroyed << ", shots " << r.shots << "\n";
-  if (r.replans > 0 || r.steerMisses > 0)
-    std::cout << shown << ": " << r.replans << " replans, " << r.steerMisses
-              << " frames steered other than asked\n";
-  return won ? 0 : kNotWon;
-}
 
-// The command's code, or kBadInput when its output did not reach the standard
-// output (a full disk, a closed pipe): a report that is lost is no success.
-int Delivered(int code) {
-  errno = 0;
-  std::cout.flush();
-  if (std::cout.good()) return code;
-  return Fail("standard output",
-              std::string("cannot be written: ") + std::strerror(errno != 0 ? errno : EIO));
-}
+  bool WriteFile(const std::string& path, const std::string& bytes, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool written = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    int err = errno;
+    if (f != nullptr && std::fclose(f) != 0 && written) {
+      written = false;
+      err = errno;
+    }
+    if (!written) error = hosts::Printable(path) + ": cannot be written: " + std::strerror(err);
+    return written;
+  }
+
+  // build takes the text form whatever the file is called, show the game's form.
+  std::optional<autopilot::Level> Read(const std::string& path, bool text) {
+    std::string content, reason;
+    switch (hosts::ReadFileWithLimit(path, hosts::kInputFileLimit, content, reason)) {
+      case hosts::FileRead::kRead:
+        break;
+      case hosts::FileRead::kCannotOpen:
+        Fail(path, "cannot be opened: " + reason);
+        return {};
+      case hosts::FileRead::kCannotRead:
+        Fail(path, "cannot be read: " + reason);
+        return {};
+      case hosts::FileRead::kTooLarge:
+        Fail(path, "is " + reason);
+        return {};
+    }
+    std::string error;
+    std::string name = hosts::Printable(path);
+    std::optional<autopilot::Level> level = text ? autopilot::ParseLevelText(content, name, error)
+                                                 : autopilot::ParseLevelBytes(content, name, error);
+    if (!level) err_ << error << "\n";
+    return level;
+  }
+
+  int Build(const std::string& in, const std::string& out) {
+    auto level = Read(in, true);
+    if (!level) return kBadInput;
+    std::string error;
+    if (!WriteFile(out, autopilot::LevelBytes(*level), error)) {
+      err_ << error << "\n";
+      return kBadInput;
+    }
+    return 0;
+  }
+
+  int Show(const std::string& in) {
+    auto level = Read(in, false);
+    if (!level) return kBadInput;
+    out_ << autopilot::FormatLevelText(*level);
+    return 0;
+  }
+
+  // The directory for scratch files, as mkdtemp(3) users take it.
+  std::string TempDir() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  }
+
+  int Check(const std::string& in) {
+    bool text = in.size() >= 4 && in.compare(in.size() - 4, 4, ".txt") == 0;
+    auto level = Read(in, text);
+    if (!level) return kBadInput;
+    int targets = 0;
+    for (const autopilot::LevelRow& row : level->rows)
+      for (std::uint8_t c : row) targets += c == 2 || c == 3;
+
+    // The game wants all six files: each of them is this level.
+    std::string dir = TempDir() + "/rotorflug-check-XXXXXX";
+    if (::mkdtemp(dir.data()) == nullptr) {
+      return Fail(TempDir(), std::string("no directory for the check can be made in it: ") +
+                                 std::strerror(errno));
+    }
+    std::string error;
+    std::string bytes = autopilot::LevelBytes(*level);
+    bool written = true;
+    for (int n = 1; n <= 6 && written; ++n)
+      written = WriteFile(dir + "/lev" + std::to_string(n) + ".lev", bytes, error);
+    autopilot::GameRun run;
+    if (written) {
+      autopilot::GameRunOptions options;
+      options.dataDir = dir;
+      options.stopAfterLevels = 1;
+      run = autopilot::RunGameWithAutopilot(options);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    if (!written) {
+      err_ << error << "\n";
+      return kBadInput;
+    }
+
+    const std::string shown = hosts::Printable(in);
+    out_ << shown << ": " << level->rows.size() << " rows, " << targets << " targets\n";
+    if (run.levels.empty()) {
+      out_ << shown << ": the game never reached the level" << (run.timedOut ? " (time limit)" : "")
+           << "\n";
+      if (!run.console.empty()) out_ << run.console;
+      return kNotWon;
+    }
+    const autopilot::LevelReport& r = run.levels.front();
+    bool won = r.completed && !r.crashed;
+    out_ << shown << ": " << (won ? "won, no life lost" : "lost: the helicopter crashed") << " ("
+         << r.frames << " frames)\n";
+    if (!r.planFound)
+      out_ << shown << ": no way to the end found; the helicopter cannot get past row "
+           << r.stuckAtRow << "\n";
+    out_ << shown << ": narrowest passage " << r.narrowestPassage << " px, least room "
+         << r.leastRoom << " px to a side\n";
+    out_ << shown << ": targets that had to be shot " << r.targetsRequired << ", destroyed "
+         << r.targetsDestroyed << ", shots " << r.shots << "\n";
+    if (r.replans > 0 || r.steerMisses > 0)
+      out_ << shown << ": " << r.replans << " replans, " << r.steerMisses
+           << " frames steered other than asked\n";
+    return won ? 0 : kNotWon;
+  }
+
+  // The command's code, or kBadInput when its output did not reach the standard
+  // output (a full disk, a closed pipe): a report that is lost is no success.
+  int Delivered(int code) {
+    errno = 0;
+    out_.flush();
+    if (out_.good()) return code;
+    return Fail("standard output",
+                std::string("cannot be written: ") + std::strerror(errno != 0 ? errno : EIO));
+  }
+
+ private:
+  std::ostream& out_;
+  std::ostream& err_;
+};
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
+int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  Tool tool(out, err);
+  if (argc < 2) return tool.Usage();
   std::string command = argv[1];
   // Every fault is meant to be reported where it happens; this is the last
   // line of defence, so that even an unforeseen one is one line and exit 2.
   try {
-    if (command == "build" && argc == 4) return Build(argv[2], argv[3]);
-    if (command == "show" && argc == 3) return Delivered(Show(argv[2]));
-    if (command == "check" && argc == 3) return Delivered(Check(argv[2]));
+    if (command == "build" && argc == 4) return tool.Build(argv[2], argv[3]);
+    if (command == "show" && argc == 3) return tool.Delivered(tool.Show(argv[2]));
+    if (command == "check" && argc == 3) return tool.Delivered(tool.Check(argv[2]));
   } catch (const std::filesystem::filesystem_error& e) {
-    return Fail(e.path1().empty() ? argv[2] : e.path1().string(), e.code().message());
+    return tool.Fail(e.path1().empty() ? argv[2] : e.path1().string(), e.code().message());
   } catch (const std::bad_alloc&) {
-    return Fail(argv[2], "not enough memory");
+    return tool.Fail(argv[2], "not enough memory");
   } catch (const std::exception& e) {
-    return Fail(argv[2], hosts::Printable(e.what()));
+    return tool.Fail(argv[2], hosts::Printable(e.what()));
   } catch (...) {
-    return Fail(argv[2], "failed");
+    return tool.Fail(argv[2], "failed");
   }
-  return Usage();
+  return tool.Usage();
 }
+
+}  // namespace level_tool
