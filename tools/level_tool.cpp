@@ -32,19 +32,55 @@ namespace level_tool {
 
 namespace {
 
+#ifndef ROTORFLUG_VERSION
+#define ROTORFLUG_VERSION "unknown"
+#endif
+
 constexpr int kBadInput = 2;
 constexpr int kNotWon = 1;
+
+constexpr char kUsage[] =
+    "usage: rotorflug-level build IN.txt OUT.lev\n"
+    "       rotorflug-level show IN.lev\n"
+    "       rotorflug-level check FILE.txt|FILE.lev\n"
+    "       rotorflug-level --help | --version\n";
+
+constexpr char kHelp[] =
+    "\n"
+    "Builds, shows and checks Rotorflug's level files.\n"
+    "\n"
+    "  build IN.txt OUT.lev  the text form (16 characters a row, the top first:\n"
+    "                        . empty, # rock, T target, t damaged target, ; a\n"
+    "                        comment) into the game's file\n"
+    "  show IN.lev           the game's file as text on standard output\n"
+    "  check FILE            validates a .txt or .lev level and flies it in the\n"
+    "                        real game with the autopilot\n"
+    "  --help                show this help and exit\n"
+    "  --version             show the version and exit\n"
+    "\n"
+    "Exit status: 0 done (check: the level was won), 1 check: the level was not\n"
+    "won, 2 a bad command line, a fault in the input or a file that cannot be\n"
+    "read or written (one line: FILE:LINE: what is wrong, or FILE: reason).\n";
 
 // One run of the tool: what it writes goes to `out` and `err`.
 class Tool {
  public:
   Tool(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
+  // A command line the tool does not take: how to call it, on stderr.
   int Usage() {
-    err_ << "usage: rotorflug-level build IN.txt OUT.lev\n"
-            "       rotorflug-level show IN.lev\n"
-            "       rotorflug-level check FILE.txt|FILE.lev\n";
+    err_ << kUsage << "Try 'rotorflug-level --help' for more.\n";
     return kBadInput;
+  }
+
+  int Help() {
+    out_ << kUsage << kHelp;
+    return Delivered(0);
+  }
+
+  int Version() {
+    out_ << "rotorflug-level " << ROTORFLUG_VERSION << "\n";
+    return Delivered(0);
   }
 
   // One line on stderr: the file as Printable shows it, then what is wrong.
@@ -192,6 +228,8 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   Tool tool(out, err);
   if (argc < 2) return tool.Usage();
   std::string command = argv[1];
+  if (command == "--help" && argc == 2) return tool.Help();
+  if (command == "--version" && argc == 2) return tool.Version();
   // Every fault is meant to be reported where it happens; this is the last
   // line of defence, so that even an unforeseen one is one line and exit 2.
   try {

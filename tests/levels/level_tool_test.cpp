@@ -147,6 +147,42 @@ std::string Rows(int n, const std::string& row = "#..............#") {
   return s;
 }
 
+// --help and --version are asked for: on standard output, exit code 0. A
+// command line the tool does not take is its usage on stderr and exit code 2.
+TEST_F(LevelToolTest, HelpAndVersionAreAnswersAndAMistakeIsTheUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string outStart;  // "" for no output at all
+    std::string errStart;
+  };
+  const std::string usage = "usage: rotorflug-level build IN.txt OUT.lev\n";
+  const Case cases[] = {
+      {{"--help"}, 0, usage, ""},
+      {{"--version"}, 0, "rotorflug-level ", ""},
+      {{}, 2, "", usage},
+      {{"frobnicate"}, 2, "", usage},
+      {{"--help", "show"}, 2, "", usage},
+      {{"show"}, 2, "", usage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(nothing)" : c.args[0]);
+    ToolRun r = Tool(c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << r.out;
+    EXPECT_EQ(r.out.empty(), c.outStart.empty()) << r.out;
+    EXPECT_EQ(r.err.rfind(c.errStart, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.empty(), c.errStart.empty()) << r.err;
+  }
+  ToolRun help = Tool({"--help"});
+  for (const char* word : {"build", "show", "check", "--version"}) {
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  }
+  ToolRun version = Tool({"--version"});
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << version.out;
+  EXPECT_NE(version.out, "rotorflug-level unknown\n");
+}
+
 TEST_F(LevelToolTest, BadInputIsOneLineNamingFileAndLineWithExitCode2) {
   struct Case {
     const char* what;
