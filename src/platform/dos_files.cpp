@@ -293,7 +293,8 @@ std::uint16_t DosFiles::Lock(const std::string& path, std::uint16_t& handle) {
   };
   const auto giveUpAt = std::chrono::steady_clock::now() + kLockPatience;
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    int fd = OpenCreating(path, O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW);
+    // Read only: a lock is never written, and another player's lock file locks too.
+    int fd = OpenCreating(path, O_RDONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
       const int err = errno;
       if (err == ELOOP || err == EISDIR || err == EACCES || err == EPERM || err == ENXIO ||
@@ -472,12 +473,19 @@ std::uint16_t DosFiles::ReplaceInPlace(const std::string& from, const std::strin
 std::uint16_t DosFiles::Rename(const std::string& from, const std::string& to) {
   // Replacing a file erases it: a read-only one stays. A read-only `from` may move.
   if (IsReadOnlyFile(to)) return Failed(dos::kAccessDenied, to, "it is read-only");
+  // A file renamed onto its own name stays as it is, a link too.
+  struct stat fromEntry {
+  }, toEntry{};
+  if (::lstat(from.c_str(), &fromEntry) == 0 && ::lstat(to.c_str(), &toEntry) == 0 &&
+      SameFile(fromEntry, toEntry)) {
+    return 0;
+  }
   bool link = false;
   const std::string target = RenameTarget(to, link);
   struct stat old {
   }, fresh{};
   if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-      ::stat(from.c_str(), &fresh) == 0) {
+      ::stat(from.c_str(), &fresh) == 0 && !IsReadOnly(fresh)) {
     // The new file has the old one's permissions and, where this user may
     // give it, its group: a table that players share stays shared.
     ::chmod(from.c_str(), old.st_mode & 0777);
