@@ -102,9 +102,12 @@ class Tool {
   }
 
   // build takes the text form whatever the file is called, show the game's form.
+  // A level is a regular file, as the game wants it: a FIFO or a device is
+  // never opened for reading, so no writer is ever waited for.
   std::optional<autopilot::Level> Read(const std::string& path, bool text) {
     std::string content, reason;
-    switch (hosts::ReadFileWithLimit(path, hosts::kInputFileLimit, content, reason)) {
+    switch (hosts::ReadFileWithLimit(path, hosts::kInputFileLimit, content, reason,
+                                     hosts::SpecialFiles::kRefuse)) {
       case hosts::FileRead::kRead:
         break;
       case hosts::FileRead::kCannotOpen:
@@ -114,6 +117,7 @@ class Tool {
         Fail(path, "cannot be read: " + reason);
         return {};
       case hosts::FileRead::kTooLarge:
+      case hosts::FileRead::kNotRegular:
         Fail(path, "is " + reason);
         return {};
     }

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +50,9 @@ struct Child {
   bool boundedMemory = false;  // a runaway read ends in bad_alloc, not in the machine's swap
   fs::path stdoutTo = {};      // its standard output, when not a file of the test's
 };
+
+// A tool that has not ended after this long waits on something, and is killed.
+constexpr int kPatienceMs = 20'000;
 
 class LevelToolTest : public ::testing::Test {
  protected:
@@ -97,7 +102,17 @@ class LevelToolTest : public ::testing::Test {
       ::_exit(127);
     }
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return {-1, "", ""};
+    if (pid < 0) return {-1, "", ""};
+    bool ended = false;
+    for (int waited = 0; !ended && waited < kPatienceMs; waited += 10) {
+      ended = ::waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended) ::usleep(10'000);
+    }
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return {-1, ReadAll(out), "still waiting after " + std::to_string(kPatienceMs) + " ms\n"};
+    }
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
   }
 
@@ -315,9 +330,49 @@ TEST_F(LevelToolTest, FilesTheSystemRefusesAreOneLineWithTheReason) {
   fs::permissions(locked, fs::perms::owner_all);
 }
 
+// A level is a regular file, as the game takes it: a FIFO (with no writer,
+// or one that never ends) or a device is refused unopened, never waited on.
+TEST_F(LevelToolTest, SpecialFilesAreRefusedUnopened) {
+  fs::path fifo = dir_ / "level.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  fs::path out = dir_ / "out.lev";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    fs::path file;
+    bool writer = false;  // the test holds the FIFO open for writing meanwhile
+  };
+  const Case cases[] = {
+      {"build of a FIFO without a writer", {"build", fifo, out}, fifo},
+      {"show of a FIFO without a writer", {"show", fifo}, fifo},
+      {"check of a FIFO without a writer", {"check", fifo}, fifo},
+      {"check of a FIFO whose writer never ends", {"check", fifo}, fifo, true},
+      {"build of /dev/zero", {"build", "/dev/zero", out}, "/dev/zero"},
+      {"show of /dev/zero", {"show", "/dev/zero"}, "/dev/zero"},
+      {"check of /dev/null", {"check", "/dev/null"}, "/dev/null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!fs::exists(c.file)) {
+      std::printf("%s: skipped, there is no %s\n", c.what, c.file.c_str());
+      continue;
+    }
+    int held = c.writer ? ::open(fifo.c_str(), O_RDWR | O_NONBLOCK) : -1;
+    if (c.writer) {
+      ASSERT_GE(held, 0);
+      ASSERT_EQ(::write(held, "#..", 3), 3);
+    }
+    ToolRun r = Tool(c.args);
+    if (held >= 0) ::close(held);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, hosts::Printable(c.file.string()) + ": is not a regular file\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
 // Level files are read whole, but never more than 64 MiB of them.
 TEST_F(LevelToolTest, InputOverTheLimitIsRefusedUnread) {
-  if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
   // Sparse files: their size costs no disk.
   auto sized = [&](const std::string& name, const std::string& start, std::uintmax_t size) {
     fs::path p = Write(name, start);
@@ -334,9 +389,6 @@ TEST_F(LevelToolTest, InputOverTheLimitIsRefusedUnread) {
     fs::path file;
   };
   const Case cases[] = {
-      {"build of /dev/zero", {"build", "/dev/zero", out}, "/dev/zero"},
-      {"show of /dev/zero", {"show", "/dev/zero"}, "/dev/zero"},
-      {"check of /dev/zero", {"check", "/dev/zero"}, "/dev/zero"},
       {"build of a text a byte too long", {"build", overText, out}, overText},
       {"check of a text a byte too long", {"check", overText}, overText},
       {"show of a level file a byte too long", {"show", overLev}, overLev},

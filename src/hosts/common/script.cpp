@@ -369,17 +369,26 @@ bool ParseScript(std::string_view text, std::string_view name, Script& script, s
 }
 
 FileRead ReadFileWithLimit(const std::string& path, std::size_t limit, std::string& content,
-                           std::string& reason) {
+                           std::string& reason, SpecialFiles special) {
   content.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A file that is refused unless regular is opened without waiting: a FIFO
+  // without a writer would hold open(2) forever.
+  const int wait = special == SpecialFiles::kRefuse ? O_NONBLOCK : 0;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | wait);
   if (fd < 0) {
     reason = std::strerror(errno);
     return FileRead::kCannotOpen;
   }
   FileRead result = FileRead::kRead;
   struct stat st {};
+  if (::fstat(fd, &st) == 0 && special == SpecialFiles::kRefuse && !S_ISREG(st.st_mode) &&
+      !S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    reason = "not a regular file";
+    return FileRead::kNotRegular;
+  }
   // A regular file says its size: one too large is refused without reading it.
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
     if (static_cast<std::uintmax_t>(st.st_size) > limit) {
       result = FileRead::kTooLarge;
     } else {

@@ -57,13 +57,19 @@ bool LoadScript(const std::string& path, Script& script, std::string& error);
 // game is about 100 KB, so this only stops /dev/zero and the like.
 constexpr std::size_t kInputFileLimit = std::size_t{64} << 20;
 
-enum class FileRead { kRead, kCannotOpen, kCannotRead, kTooLarge };
+enum class FileRead { kRead, kCannotOpen, kCannotRead, kTooLarge, kNotRegular };
+
+// What a reader does with a file that is not a regular one (a FIFO, a
+// terminal, a device): read it, or refuse it unopened, as the game does its
+// own files.
+enum class SpecialFiles { kRead, kRefuse };
 
 // Reads the whole file at `path` into `content`, but never more than `limit`
 // + 1 bytes of it, so that memory and time stay bounded. On failure `reason`
-// is the system's reason or, for kTooLarge, "larger than 64 MiB".
+// is the system's reason or, for kTooLarge, "larger than 64 MiB", for
+// kNotRegular "not a regular file". A directory is kCannotRead.
 FileRead ReadFileWithLimit(const std::string& path, std::size_t limit, std::string& content,
-                           std::string& reason);
+                           std::string& reason, SpecialFiles special = SpecialFiles::kRead);
 
 // The next word of a script line's `rest` (words are parted by spaces and
 // tabs), which moves past it; empty at the line's end.
