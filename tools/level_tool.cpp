@@ -26,6 +26,7 @@
 #include "autopilot/game_run.h"
 #include "autopilot/level_text.h"
 #include "hosts/common/printable.h"
+#include "hosts/common/replace_file.h"
 #include "hosts/common/script.h"
 
 namespace level_tool {
@@ -129,13 +130,14 @@ class Tool {
     return level;
   }
 
+  // The level file a build replaces is whole before and after, also on a
+  // full disk: the new one is written beside it and then takes its place.
   int Build(const std::string& in, const std::string& out) {
     auto level = Read(in, true);
     if (!level) return kBadInput;
-    std::string error;
-    if (!WriteFile(out, autopilot::LevelBytes(*level), error)) {
-      err_ << error << "\n";
-      return kBadInput;
+    std::string reason;
+    if (!hosts::ReplaceFile(out, autopilot::LevelBytes(*level), reason)) {
+      return Fail(out, "cannot be written: " + reason);
     }
     return 0;
   }

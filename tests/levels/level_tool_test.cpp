@@ -49,6 +49,7 @@ struct Child {
   bool unprivileged = false;   // as nobody when the tests run as root, who may open anything
   bool boundedMemory = false;  // a runaway read ends in bad_alloc, not in the machine's swap
   fs::path stdoutTo = {};      // its standard output, when not a file of the test's
+  rlim_t fileSizeLimit = 0;    // a file may grow to this many bytes only (a full disk), 0 any
 };
 
 // A tool that has not ended after this long waits on something, and is killed.
@@ -98,6 +99,11 @@ class LevelToolTest : public ::testing::Test {
         ::setrlimit(RLIMIT_AS, &limit);
       }
 #endif
+      if (child.fileSizeLimit > 0) {
+        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails, as on a full disk
+        rlimit limit{child.fileSizeLimit, child.fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
@@ -368,6 +374,75 @@ TEST_F(LevelToolTest, SpecialFilesAreRefusedUnopened) {
     EXPECT_EQ(r.err, hosts::Printable(c.file.string()) + ": is not a regular file\n");
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// A build replaces its output in one step: a write that fails part way (a
+// full disk, here a file size limit) leaves the old level whole and nothing
+// beside it; a finished one keeps the old file's mode and a link in its
+// place. A FIFO in the output's place is never written to, nor replaced.
+TEST_F(LevelToolTest, BuildReplacesTheOldLevelOnlyWithAWholeNewOne) {
+  fs::path small = Write("small.txt", Rows(15));
+  fs::path large = Write("large.txt", Rows(200, "#.T............#"));
+  ASSERT_EQ(Tool({"build", small.string(), (dir_ / "old.lev").string()}).code, 0);
+  const std::string old = ReadAll(dir_ / "old.lev");
+  ASSERT_EQ(old.size(), 15u * 16u);
+  ASSERT_EQ(Tool({"build", large.string(), (dir_ / "large.lev.want").string()}).code, 0);
+  ASSERT_EQ(ReadAll(dir_ / "large.lev.want").size(), 200u * 16u);
+
+  fs::create_directories(dir_ / "out");
+  fs::path out = dir_ / "out" / "mine.lev";
+  struct Case {
+    const char* what;
+    std::string before;  // "file", "link" (to kept.lev beside it) or "fifo"
+    rlim_t fileSizeLimit;
+    std::string error;  // after "OUT: cannot be written: "; "" when it is built
+  };
+  const Case cases[] = {
+      {"onto a file, on a full disk", "file", 1024, std::strerror(EFBIG)},
+      {"onto a file", "file", 0, ""},
+      {"onto a link, on a full disk", "link", 1024, std::strerror(EFBIG)},
+      {"onto a link", "link", 0, ""},
+      {"onto a FIFO", "fifo", 0, "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out");
+    fs::path file = out;
+    if (c.before == "link") {
+      file = dir_ / "out" / "kept.lev";
+      fs::create_symlink("kept.lev", out);
+    }
+    if (c.before == "fifo") {
+      ASSERT_EQ(::mkfifo(out.c_str(), 0644), 0);
+    } else {
+      fs::copy_file(dir_ / "old.lev", file);
+      fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    Child child;
+    child.fileSizeLimit = c.fileSizeLimit;
+    ToolRun r = Tool({"build", large.string(), out.string()}, child);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_ / "out")) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    if (c.before == "link") {
+      EXPECT_EQ(names, (std::vector<std::string>{"kept.lev", "mine.lev"}));
+      EXPECT_TRUE(fs::is_symlink(out));
+    } else {
+      EXPECT_EQ(names, std::vector<std::string>{"mine.lev"});
+    }
+    if (c.before == "fifo") {
+      EXPECT_TRUE(fs::is_fifo(out));
+    } else {
+      EXPECT_EQ(ReadAll(file), c.error.empty() ? ReadAll(dir_ / "large.lev.want") : old);
+      EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    EXPECT_EQ(r.code, c.error.empty() ? 0 : 2);
+    EXPECT_EQ(r.err, c.error.empty() ? ""
+                                     : hosts::Printable(out.string()) +
+                                           ": cannot be written: " + c.error + "\n");
   }
 }
 
