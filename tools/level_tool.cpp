@@ -25,8 +25,10 @@
 
 #include "autopilot/game_run.h"
 #include "autopilot/level_text.h"
+#include "hosts/common/leftovers.h"
 #include "hosts/common/printable.h"
 #include "hosts/common/replace_file.h"
+#include "hosts/common/run_program.h"
 #include "hosts/common/script.h"
 
 namespace level_tool {
@@ -163,8 +165,12 @@ class Tool {
     for (const autopilot::LevelRow& row : level->rows)
       for (std::uint8_t c : row) targets += c == 2 || c == 3;
 
-    // The game wants all six files: each of them is this level.
-    std::string dir = TempDir() + "/rotorflug-check-XXXXXX";
+    // The game wants all six files: each of them is this level. The
+    // directory names this process, so that one a killed check left behind
+    // is known and removed by a later check.
+    const std::string stem = TempDir() + "/rotorflug-check";
+    hosts::RemoveLeftoversOfEndedPrograms(stem);
+    std::string dir = hosts::TemplateNamingThisProgram(stem);
     if (::mkdtemp(dir.data()) == nullptr) {
       return Fail(TempDir(), std::string("no directory for the check can be made in it: ") +
                                  std::strerror(errno));
@@ -175,7 +181,7 @@ class Tool {
     for (int n = 1; n <= 6 && written; ++n)
       written = WriteFile(dir + "/lev" + std::to_string(n) + ".lev", bytes, error);
     autopilot::GameRun run;
-    if (written) {
+    if (written && hosts::StopSignal() == 0) {
       autopilot::GameRunOptions options;
       options.dataDir = dir;
       options.stopAfterLevels = 1;
@@ -183,6 +189,8 @@ class Tool {
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
+    // Stopped meanwhile (Ctrl-C, SIGTERM): the check is not done, and says nothing.
+    if (hosts::StopSignal() != 0) return hosts::ExitCodeOfSignal(hosts::StopSignal());
     if (!written) {
       err_ << error << "\n";
       return kBadInput;

@@ -74,6 +74,11 @@ class LevelToolTest : public ::testing::Test {
 
   // Runs the tool with `args` as they are, without a shell (paths may hold spaces).
   ToolRun Tool(const std::vector<std::string>& args, const Child& child = {}) {
+    return Finish(Start(args, child));
+  }
+
+  // The tool started, its output going to files of the test's; -1 when it cannot be.
+  pid_t Start(const std::vector<std::string>& args, const Child& child = {}) {
     fs::path out = dir_ / "stdout", err = dir_ / "stderr";
     fs::remove(out);
     const bool dropping = child.unprivileged && ::geteuid() == 0;
@@ -107,6 +112,12 @@ class LevelToolTest : public ::testing::Test {
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
+    return pid;
+  }
+
+  // Waits for the tool (for kPatienceMs at most) and reads what it wrote.
+  ToolRun Finish(pid_t pid) {
+    fs::path out = dir_ / "stdout", err = dir_ / "stderr";
     int status = 0;
     if (pid < 0) return {-1, "", ""};
     bool ended = false;
@@ -512,6 +523,69 @@ TEST_F(LevelToolTest, OddFileNamesGiveOnePlainLine) {
       EXPECT_TRUE(b >= 0x20 && b != 0x7F) << "byte " << i << " of " << r.err;
     }
   }
+}
+
+// Ctrl-C, SIGTERM or SIGHUP while a check flies the level: the check ends
+// with 128 + the signal's number once its scratch directory is gone. One
+// that a killed check left behind is removed by the next check, once its
+// process is surely gone; anything else in $TMPDIR stays.
+TEST_F(LevelToolTest, ACheckLeavesNoScratchDirectoryBehind) {
+  fs::path tmp = dir_ / "tmp";
+  fs::create_directories(tmp);
+  const fs::path level = kLevelsDir / "level6.txt";
+  auto scratch = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(tmp)) {
+      std::string name = e.path().filename();
+      if (name.rfind("rotorflug-check", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  Child inTmp;
+  inTmp.env = {{"TMPDIR", tmp.string()}};
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    ToolRun r;
+    // The signal comes while the directory is there; a check that ended
+    // before it came (it takes some milliseconds) is tried again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      pid_t pid = Start({"check", level.string()}, inTmp);
+      ASSERT_GT(pid, 0);
+      bool seen = false;
+      for (int i = 0; i < 200'000 && !seen; ++i) seen = !scratch().empty();
+      if (seen) {
+        ::kill(pid, SIGSTOP);  // held there, the signal waits for it
+        ::kill(pid, signal);
+        ::kill(pid, SIGCONT);
+      }
+      r = Finish(pid);
+      if (seen && r.code != 0) break;
+    }
+    EXPECT_EQ(r.code, 128 + signal) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(scratch(), std::vector<std::string>{});
+  }
+
+  // Left by checks killed outright: one of a process that has ended, one of
+  // this one (it runs), and names no check gives.
+  pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string gone = "rotorflug-check." + std::to_string(ended) + ".Ab12cD";
+  const std::vector<std::string> kept = {
+      "rotorflug-check." + std::to_string(::getpid()) + ".Ab12cD", "rotorflug-check-Ab12cD",
+      "rotorflug-check.mine"};
+  for (const std::string& name : kept) fs::create_directories(tmp / name / "keep");
+  fs::create_directories(tmp / gone);
+  for (int n = 1; n <= 6; ++n) Write("tmp/" + gone + "/lev" + std::to_string(n) + ".lev", "");
+  fs::create_symlink(dir_, tmp / gone / "l.dat");
+  ToolRun r = Tool({"check", level.string()}, inTmp);
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> want = kept;
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(scratch(), want);
+  EXPECT_TRUE(fs::exists(dir_ / "tmp"));  // the link's target
 }
 
 TEST_F(LevelToolTest, EveryShippedLevelSurvivesTextToLevToText) {

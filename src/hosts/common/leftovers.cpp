@@ -37,6 +37,20 @@ pid_t MakerOf(std::string_view rest) {
   return static_cast<pid_t>(pid);
 }
 
+// The names in the directory open at `fd` (which stays open), but . and ..
+std::vector<std::string> NamesIn(int fd) {
+  std::vector<std::string> names;
+  DIR* d = ::fdopendir(::dup(fd));
+  if (!d) return names;
+  ::rewinddir(d);  // the copy shares the descriptor's place in the directory
+  while (const dirent* entry = ::readdir(d)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(d);
+  return names;
+}
+
 bool SurelyEnded(pid_t pid) {
   return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
@@ -48,18 +62,10 @@ void RemoveScratchDirectory(int parent, const char* name) {
   int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   struct stat st {};
-  DIR* d = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() ? ::fdopendir(fd) : nullptr;
-  if (!d) {
-    ::close(fd);
-    return;
+  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) {
+    for (const std::string& n : NamesIn(fd)) ::unlinkat(fd, n.c_str(), 0);
   }
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(d)) {
-    std::string_view n = entry->d_name;
-    if (n != "." && n != "..") names.emplace_back(n);
-  }
-  for (const std::string& n : names) ::unlinkat(fd, n.c_str(), 0);
-  ::closedir(d);
+  ::close(fd);
   ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
@@ -75,19 +81,12 @@ void RemoveLeftoversOfEndedPrograms(const std::string& stem) {
   const std::string prefix = (slash == std::string::npos ? stem : stem.substr(slash + 1)) + ".";
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  DIR* d = ::fdopendir(::dup(fd));
-  if (!d) {
-    ::close(fd);
-    return;
-  }
   std::vector<std::string> ended;
-  while (const dirent* entry = ::readdir(d)) {
-    std::string_view name = entry->d_name;
-    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
-    pid_t maker = MakerOf(name.substr(prefix.size()));
-    if (maker != 0 && SurelyEnded(maker)) ended.emplace_back(name);
+  for (const std::string& name : NamesIn(fd)) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    pid_t maker = MakerOf(std::string_view(name).substr(prefix.size()));
+    if (maker != 0 && SurelyEnded(maker)) ended.push_back(name);
   }
-  ::closedir(d);
   for (const std::string& name : ended) {
     struct stat st {};
     if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid()) {
