@@ -1156,8 +1156,16 @@ await check("a game on the board's page is sent, ranked, listed and played back 
     assert.equal(await waitForExit(60000, p), 0);
     assert.deepEqual(await screensOf(p), played, 'the game as it was played');
     // The page's worker kept none of the board's answers.
-    // The worker takes the page over once it is active, which a busy machine may delay.
-    await p.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 30000});
+    // Once the worker is active it has kept the page; a busy machine may delay that.
+    assert.ok(
+      await p.evaluate(() =>
+        Promise.race([
+          navigator.serviceWorker.ready.then(() => true),
+          new Promise((resolve) => setTimeout(() => resolve(false), 30000)),
+        ]),
+      ),
+      'the worker is active',
+    );
     const kept = await p.evaluate(async () => {
       const urls = [];
       for (const name of await caches.keys()) urls.push(...(await (await caches.open(name)).keys()).map((r) => r.url));
