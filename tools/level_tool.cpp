@@ -208,7 +208,9 @@ class Tool {
     bool won = r.completed && !r.crashed;
     out_ << shown << ": " << (won ? "won, no life lost" : "lost: the helicopter crashed") << " ("
          << r.frames << " frames)\n";
-    if (!r.planFound)
+    // A level that ends where it starts is won before the autopilot ever
+    // plans a way (it has nothing to plan), so no plan is no verdict then.
+    if (!won && !r.planFound)
       out_ << shown << ": no way to the end found; the helicopter cannot get past row "
            << r.stuckAtRow << "\n";
     out_ << shown << ": narrowest passage " << r.narrowestPassage << " px, least room "

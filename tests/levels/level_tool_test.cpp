@@ -588,6 +588,42 @@ TEST_F(LevelToolTest, ACheckLeavesNoScratchDirectoryBehind) {
   EXPECT_TRUE(fs::exists(dir_ / "tmp"));  // the link's target
 }
 
+// The check's report says one thing: a won level never has "no way found"
+// beside it (the smallest level is won before any way is planned), and a
+// level walled off is lost with the row the helicopter cannot get past.
+TEST_F(LevelToolTest, TheCheckSaysWonOrLostAndWhy) {
+  std::string walled = Rows(14) + std::string(16, '#') + "\n" + Rows(15);
+  struct Case {
+    const char* what;
+    std::string text;
+    int code;
+    std::vector<std::string> said, unsaid;
+  };
+  const Case cases[] = {
+      {"the smallest empty level", Rows(11), 0, {": won, no life lost"}, {"no way"}},
+      {"a shipped level",
+       ReadAll(kLevelsDir / "level3.txt"),
+       0,
+       {": won, no life lost"},
+       {"no way"}},
+      {"a level walled off",
+       walled,
+       1,
+       {": lost: the helicopter crashed",
+        ": no way to the end found; the helicopter cannot get "
+        "past row 15\n"},
+       {"won"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToolRun r = Tool({"check", Write("level.txt", c.text).string()});
+    EXPECT_EQ(r.code, c.code) << r.err;
+    for (const std::string& line : c.said) EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+    for (const std::string& word : c.unsaid)
+      EXPECT_EQ(r.out.find(word), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(LevelToolTest, EveryShippedLevelSurvivesTextToLevToText) {
   for (int n = 1; n <= 6; ++n) {
     SCOPED_TRACE(n);
