@@ -1,5 +1,7 @@
 #include "wav_writer.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -11,6 +13,9 @@ namespace {
 
 constexpr std::uint32_t kHeaderSize = 44;
 constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFull - (kHeaderSize - 8);
+// The sizes of a stream whose length is not known when its header goes out
+// (a pipe cannot be rewound): the largest, which players read as "to the end".
+constexpr std::uint32_t kStreamingSize = 0xFFFFFFFF;
 
 void Put16(unsigned char*& p, std::uint16_t v) {
   *p++ = static_cast<unsigned char>(v);
@@ -30,7 +35,7 @@ void PutTag(unsigned char*& p, const char* tag) {
 void Header(unsigned char (&h)[kHeaderSize], int rate, std::uint32_t dataBytes) {
   unsigned char* p = h;
   PutTag(p, "RIFF");
-  Put32(p, dataBytes + kHeaderSize - 8);
+  Put32(p, dataBytes == kStreamingSize ? kStreamingSize : dataBytes + kHeaderSize - 8);
   PutTag(p, "WAVE");
   PutTag(p, "fmt ");
   Put32(p, 16);  // size of the format chunk
@@ -63,8 +68,11 @@ bool WavWriter::Open(const std::string& path, int sampleRate, std::string& error
   }
   path_ = path;
   rate_ = sampleRate;
+  // A pipe or a terminal takes the header once, with the sizes of a stream;
+  // a file gets its true sizes when it closes.
+  streaming_ = ::lseek(::fileno(file_), 0, SEEK_CUR) < 0 && errno == ESPIPE;
   unsigned char h[kHeaderSize];
-  Header(h, rate_, 0);
+  Header(h, rate_, streaming_ ? kStreamingSize : 0);
   if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) Fail();
   return true;
 }
@@ -92,8 +100,8 @@ bool WavWriter::Close(std::string& error) {
   if (!file_) return true;
   unsigned char h[kHeaderSize];
   Header(h, rate_, static_cast<std::uint32_t>(samples_ * 2));
-  if (!failed_ && std::fseek(file_, 0, SEEK_SET) != 0) Fail();
-  if (!failed_ && std::fwrite(h, 1, sizeof h, file_) != sizeof h) Fail();
+  if (!streaming_ && !failed_ && std::fseek(file_, 0, SEEK_SET) != 0) Fail();
+  if (!streaming_ && !failed_ && std::fwrite(h, 1, sizeof h, file_) != sizeof h) Fail();
   if (std::fclose(file_) != 0) Fail();
   file_ = nullptr;
   if (failed_) {

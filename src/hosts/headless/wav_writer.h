@@ -1,5 +1,7 @@
 // The speaker's sound as a WAV file: PCM, mono, 16-bit. Samples are appended
 // as the run goes on; the sizes in the header are filled in when it closes.
+// A pipe (--wav /dev/stdout | player) cannot go back to its header: it gets
+// the sizes 0xFFFFFFFF of a stream, which players read up to its end.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,7 @@ class WavWriter {
   std::string path_;
   int rate_ = 0;
   std::uint64_t samples_ = 0;
+  bool streaming_ = false;  // the header went out with a stream's sizes
   bool truncated_ = false;
   bool failed_ = false;
   int errno_ = 0;  // why the first write failed
