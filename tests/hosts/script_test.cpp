@@ -218,6 +218,42 @@ TEST(ParseScriptTest, ErrorsNameTheFileAndLine) {
   }
 }
 
+// A byte order mark at the start is no part of the script (an editor's
+// doing); anywhere else it is what it is, a mistake.
+TEST(ParseScriptTest, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string bom = "\xEF\xBB\xBF";
+  std::string levels;
+  for (int n = 1; n <= 6; ++n) levels += "#: level " + std::to_string(n) + " none\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t events;
+    bool recording;
+    const char* error;
+  } cases[] = {
+      {"before the first event", bom + "100 key a\r\n200 key b\r\n", 2, false, nullptr},
+      {"before a comment", bom + "# mine\n100 key a\n", 1, false, nullptr},
+      {"before a recording's header",
+       bom + "#: format 1\n#: program 0.1.0\n#: language de\n#: options none\n" + levels +
+           "#: table none\n100 key a\n",
+       1, true, nullptr},
+      {"alone", bom, 0, false, nullptr},
+      {"on the second line", "100 key a\n" + bom + "200 key b\n", 0, false,
+       "s.txt:2: bad time '\uFEFF200' (write 1500, 1500ms or 1.5s)"},
+      {"twice", bom + bom + "100 key a\n", 0, false,
+       "s.txt:1: bad time '\uFEFF100' (write 1500, 1500ms or 1.5s)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Script s;
+    std::string error;
+    EXPECT_EQ(ParseScript(c.text, "s.txt", s, error), c.error == nullptr) << error;
+    EXPECT_EQ(error, c.error ? c.error : "");
+    EXPECT_EQ(s.events.size(), c.events);
+    EXPECT_EQ(s.recording.has_value(), c.recording);
+  }
+}
+
 TEST(ParseScriptTest, MessagesStayOnOneShortLine) {
   Script s;
   std::string error;

@@ -345,7 +345,8 @@ bool ParseScript(std::string_view text, std::string_view name, Script& script, s
   script = Script{};
   Parser parser(name, script, error);
   std::size_t number = 0;
-  std::size_t start = 0;
+  // A UTF-8 byte order mark, as some editors on Windows write it, is no part of the first line.
+  std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   while (start < text.size()) {
     ++number;
     std::size_t end = text.find('\n', start);
