@@ -46,6 +46,9 @@ void RealTimeHost::WhileBlocked(Machine& machine) {
   PumpEvents();
   pumpMachine_ = nullptr;
   if (quit_) machine.RequestQuit();
+  // The card goes on showing video memory: what the program drew before it
+  // waited is on the screen, and a window uncovered meanwhile is drawn again.
+  ShowPicture(machine, machine.vga().startAddress());
 }
 
 void RealTimeHost::SetAway(bool away) {
