@@ -82,6 +82,11 @@ bool IsDosError(std::uint16_t code) {
 
 struct StopWaiting {};
 
+bool IsLink(const std::string& path) {
+  std::error_code ignored;
+  return fs::is_symlink(path, ignored);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -110,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             code = files.Open(path, static_cast<DosAccess>(next() % 3), h);
             break;
           case 1:
-            throughTheLinkOut |= fs::is_symlink(path);
+            throughTheLinkOut |= IsLink(path);
             code = files.Create(path, h);
             break;
           case 2: {
@@ -147,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
           case 11: {
             const std::string to = (p.dir / kNames[next() % kNameCount]).string();
-            throughTheLinkOut |= fs::is_symlink(to);
+            throughTheLinkOut |= IsLink(to);
             code = files.Rename(path, to);
             break;
           }
