@@ -123,6 +123,9 @@ class Tool {
       case hosts::FileRead::kNotRegular:
         Fail(path, "is " + reason);
         return {};
+      case hosts::FileRead::kStopped:  // a regular file is never waited for
+        Fail(path, "cannot be read: " + reason);
+        return {};
     }
     std::string error;
     std::string name = hosts::Printable(path);

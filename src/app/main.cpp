@@ -5,5 +5,8 @@
 
 int main(int argc, char** argv) {
   hosts::CatchStopSignals();
-  return app::RunRotorflug(argc, argv, [] { RunGame(); });
+  int code = app::RunRotorflug(argc, argv, [] { RunGame(); });
+  // A stop signal ends the program with its code also before the game has
+  // started (a script that a pipe was still to bring).
+  return hosts::StopSignal() != 0 ? hosts::ExitCodeOfSignal(hosts::StopSignal()) : code;
 }

@@ -8,11 +8,14 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "hosts/common/pc_keys.h"
 #include "hosts/common/printable.h"
+#include "hosts/common/run_program.h"
 #include "hosts/common/utf8.h"
 
 namespace hosts {
@@ -23,6 +26,26 @@ using platform::Nanos;
 namespace {
 
 constexpr std::size_t kMessageTextLimit = 40;
+
+// How long a wait for a FIFO's, a pipe's or a terminal's next bytes lasts at
+// most before it looks for a stop signal again.
+constexpr int kLookForStopsMs = 50;
+// Lines, or characters of a `type`, between two looks for a stop signal
+// while a script is parsed: a 64 MiB one takes seconds.
+constexpr std::size_t kStepsBetweenStopLooks = 1 << 16;
+
+std::string SignalName(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "signal " + std::to_string(signal);
+  }
+}
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -97,6 +120,12 @@ class Parser {
     error_ = name_ + ":" + std::to_string(number_) + ": " + std::string(what);
     return false;
   }
+  // A stop signal ends the reading of a long script now and then looked at.
+  bool Stopped() {
+    if (StopSignal() == 0) return false;
+    error_ = "cannot read script " + name_ + ": stopped by " + SignalName(StopSignal());
+    return true;
+  }
   bool NoMore(std::string_view rest, std::string_view action) {
     if (!TrimLeft(rest).empty()) {
       return Fail(std::string(action) + " takes no more than its arguments, not " +
@@ -139,6 +168,7 @@ namespace {
 
 bool Parser::Line(std::string_view line, std::size_t number) {
   number_ = number;
+  if (number % kStepsBetweenStopLooks == 0 && Stopped()) return false;
   std::string_view rest = TrimLeft(line);
   if (rest.size() >= 2 && rest[0] == '#' && rest[1] == ':') return RecordingLine(rest.substr(2));
   if (rest.empty() || rest.front() == '#') return true;
@@ -241,6 +271,7 @@ bool Parser::Type(std::string_view rest) {
     if (!key) return Fail("no key types " + QuoteForMessage(rest.substr(start, pos - start)));
     Add(InputEvent::Key(t, key->character, key->scan));
     t += kTypingInterval;
+    if (pos % kStepsBetweenStopLooks == 0 && Stopped()) return false;
   }
   return true;
 }
@@ -372,18 +403,18 @@ bool ParseScript(std::string_view text, std::string_view name, Script& script, s
 FileRead ReadFileWithLimit(const std::string& path, std::size_t limit, std::string& content,
                            std::string& reason, SpecialFiles special) {
   content.clear();
-  // A file that is refused unless regular is opened without waiting: a FIFO
-  // without a writer would hold open(2) forever.
-  const int wait = special == SpecialFiles::kRefuse ? O_NONBLOCK : 0;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | wait);
+  // Opened without waiting: a FIFO without a writer would hold open(2) for good.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     reason = std::strerror(errno);
     return FileRead::kCannotOpen;
   }
   FileRead result = FileRead::kRead;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && special == SpecialFiles::kRefuse && !S_ISREG(st.st_mode) &&
-      !S_ISDIR(st.st_mode)) {
+  ::fstat(fd, &st);
+  // A FIFO, a pipe, a terminal: its bytes come when they come, perhaps never.
+  const bool waits = !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  if (waits && special == SpecialFiles::kRefuse) {
     ::close(fd);
     reason = "not a regular file";
     return FileRead::kNotRegular;
@@ -398,9 +429,25 @@ FileRead ReadFileWithLimit(const std::string& path, std::size_t limit, std::stri
   }
   char buf[65536];
   while (result == FileRead::kRead) {
+    // A wait for more ends now and then to see whether a stop signal came,
+    // whose handler lets the system restart a plain read(2).
+    if (waits) {
+      if (StopSignal() != 0) {
+        reason = "stopped by " + SignalName(StopSignal());
+        result = FileRead::kStopped;
+        break;
+      }
+      pollfd ready{fd, POLLIN, 0};
+      int r = ::poll(&ready, 1, kLookForStopsMs);
+      if (r < 0 && errno != EINTR) {
+        reason = std::strerror(errno);
+        result = FileRead::kCannotRead;
+      }
+      if (r <= 0) continue;
+    }
     std::size_t room = std::min(sizeof buf, limit + 1 - content.size());
     ssize_t n = ::read(fd, buf, room);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n < 0) {
       reason = std::strerror(errno);
       result = FileRead::kCannotRead;
@@ -424,7 +471,8 @@ FileRead ReadFileWithLimit(const std::string& path, std::size_t limit, std::stri
 
 bool LoadScript(const std::string& path, Script& script, std::string& error) {
   std::string text, reason;
-  FileRead read = ReadFileWithLimit(path, kInputFileLimit, text, reason);
+  // A script may come down a pipe (--script /dev/stdin) or a FIFO.
+  FileRead read = ReadFileWithLimit(path, kInputFileLimit, text, reason, SpecialFiles::kRead);
   if (read == FileRead::kRead) return ParseScript(text, path, script, error);
   error = "cannot read script " + Printable(path) + ": " +
           (read == FileRead::kTooLarge ? "it is " : "") + reason;

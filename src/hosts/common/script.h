@@ -44,20 +44,21 @@ std::optional<platform::Nanos> ParseTime(std::string_view text);
 // Parses a whole script. `name` is the file name used in errors, which read
 // `NAME:LINE: what is wrong` on one line (NAME and quoted text as Printable
 // shows them; `NAME: ...` for a header that lacks a line). Returns false and
-// sets `error` on the first error.
+// sets `error` on the first error, or when a stop signal came (as LoadScript).
 bool ParseScript(std::string_view text, std::string_view name, Script& script, std::string& error);
 
 // Reads and parses the script file at `path`. A file that cannot be read gives
 // the error `cannot read script PATH: reason`, one larger than kInputFileLimit
 // `cannot read script PATH: it is larger than 64 MiB`; PATH as Printable
-// shows it.
+// shows it. A stop signal while the script is waited for or parsed ends it
+// with `cannot read script PATH: stopped by SIGTERM`.
 bool LoadScript(const std::string& path, Script& script, std::string& error);
 
 // The most a file from outside (a script, a level) may hold: a whole recorded
 // game is about 100 KB, so this only stops /dev/zero and the like.
 constexpr std::size_t kInputFileLimit = std::size_t{64} << 20;
 
-enum class FileRead { kRead, kCannotOpen, kCannotRead, kTooLarge, kNotRegular };
+enum class FileRead { kRead, kCannotOpen, kCannotRead, kTooLarge, kNotRegular, kStopped };
 
 // What a reader does with a file that is not a regular one (a FIFO, a
 // terminal, a device): read it, or refuse it unopened, as the game does its
@@ -67,7 +68,9 @@ enum class SpecialFiles { kRead, kRefuse };
 // Reads the whole file at `path` into `content`, but never more than `limit`
 // + 1 bytes of it, so that memory and time stay bounded. On failure `reason`
 // is the system's reason or, for kTooLarge, "larger than 64 MiB", for
-// kNotRegular "not a regular file". A directory is kCannotRead.
+// kNotRegular "not a regular file". A directory is kCannotRead. A FIFO, a
+// pipe or a terminal is read until its writer ends it, or until a stop
+// signal comes (StopSignal): kStopped, "stopped by SIGTERM".
 FileRead ReadFileWithLimit(const std::string& path, std::size_t limit, std::string& content,
                            std::string& reason, SpecialFiles special = SpecialFiles::kRead);
 
