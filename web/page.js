@@ -437,8 +437,7 @@
     const naming = !finished && screenName === 'highscore';
     if (naming !== !nameForm.hidden) {
       nameForm.hidden = !naming;
-      nameField.value = '';
-      nameSent = [];
+      resetName();
       if (!naming) nameField.blur();
     }
   }
@@ -561,24 +560,57 @@
     if (!finished) push({kind: 1, name: 'Esc'});
   });
 
-  // The name as the device's keyboard types it: what changed in the field
-  // goes to the game as a PC keyboard types it, Backspace back over what
-  // was taken away and the new characters after it (so an autocorrection
-  // or a composed umlaut arrives too). Enter ends the name.
-  let nameSent = [];
-  nameField.addEventListener('input', () => {
-    const now = Array.from(nameField.value);
+  // The name as the device's keyboard types it. The game's name entry has
+  // ten cells and a cursor: a character fills the cell under it and moves
+  // on, Backspace moves back, and the tenth cell, Enter or Esc end it. The
+  // page keeps what the cells hold and sends the keys that make them the
+  // field's text (back to where they differ, then the rest, so an
+  // autocorrection or a composed umlaut arrives too). Once the entry has
+  // ended the field sends nothing more: after the tenth character the game
+  // is at its menu, where a key means a new game or the end.
+  const kNameCells = 10;
+  let nameCells = []; // what the game's cells hold, as the field typed them
+  let nameCursor = 0;
+  let nameOver = false;
+
+  function resetName() {
+    nameField.value = '';
+    nameField.readOnly = false;
+    nameCells = [];
+    nameCursor = 0;
+    nameOver = false;
+  }
+
+  // A character, Backspace, Enter or Esc for the game's entry.
+  function toName(key) {
+    if (nameOver) return;
+    if (key.kind === 2) {
+      nameCells[nameCursor++] = key.name;
+      nameOver = nameCursor === kNameCells;
+    } else if (key.name === 'Backspace') {
+      nameCursor = Math.max(nameCursor - 1, 0);
+    } else {
+      nameOver = true;
+    }
+    push(key);
+    if (nameOver) nameField.readOnly = true; // it keeps the focus: an Enter after it goes nowhere
+  }
+
+  function nameFromField() {
+    if (nameOver) return;
+    const text = Array.from(nameField.value);
     let same = 0;
-    while (same < now.length && same < nameSent.length && now[same] === nameSent[same]) ++same;
-    for (let i = same; i < nameSent.length; ++i) push({kind: 1, name: 'Backspace'});
-    for (const ch of now.slice(same)) push({kind: 2, name: ch});
-    nameSent = now;
-  });
+    while (same < text.length && same < nameCursor && nameCells[same] === text[same]) ++same;
+    while (nameCursor > same) toName({kind: 1, name: 'Backspace'});
+    for (const ch of text.slice(same, kNameCells)) toName({kind: 2, name: ch});
+  }
+
+  nameField.addEventListener('input', nameFromField);
   nameField.addEventListener('keydown', (e) => {
     startSound();
     if (e.key === 'Enter' || e.key === 'Escape') {
       e.preventDefault();
-      push({kind: 1, name: e.key === 'Enter' ? 'Enter' : 'Esc'});
+      toName({kind: 1, name: e.key === 'Enter' ? 'Enter' : 'Esc'});
     }
   });
   nameForm.addEventListener('submit', (e) => e.preventDefault());

@@ -29,11 +29,12 @@
 // 8. On an emulated phone (touch only): the controls beside the picture,
 //    sideways and upright; the mouse chosen with a tap, which starts the
 //    sound, a flight steered by dragging, the game given up with the Esc
-//    button, a name with umlauts arriving in the text field as one input
-//    event (as a phone's predictive keyboard sends a word), found in the
-//    browser's storage after a reload; the game's input, saved with the
-//    page's button, replays headless to the same screens. The joystick
-//    chosen there, calibrated and steered with the controls beside the picture.
+//    button, a name of ten characters with umlauts arriving in the text field
+//    as one input event (as a phone's predictive keyboard sends a word) and
+//    Enter after it, found in the browser's storage after a reload; the
+//    game's input, saved with the page's button, replays headless to the
+//    same screens. The joystick chosen there, calibrated and steered with
+//    the controls beside the picture.
 // 9. Once loaded, the page starts again with the network gone (its service
 //    worker's cache, named after the build's hash); another build's worker
 //    replaces the cache. The manifest's icons are the helicopter.
@@ -856,7 +857,7 @@ async function hold(selector, ms, meanwhile = async () => {}) {
 }
 
 const lastFrameOn = async (p) => JSON.parse(await p.evaluate(() => window.rotorflug.lastFrame));
-const touchName = 'Jörg Süß';
+const touchName = 'Jörg Müßig'; // ten characters: the game's entry ends with the last
 
 await check('on a touch screen a game is played with the fingers and its name typed in', () => withBusyCore(async () => {
   await touchPage.goto(`${origin}/test/blank.html`);
