@@ -2,6 +2,8 @@
 // mouse motion and buttons for the driver, the joystick on the game port.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "clock.h"
@@ -67,5 +69,61 @@ struct InputEvent {
     return e;
   }
 };
+
+// An input event in 16 bytes, as the many wait that are still to come (a
+// script's may be millions): the time in 60 bits, beside its kind, and the
+// one thing the kind needs. A time outside 0 ... 2^60 ns (36 years, far past
+// a script's latest) is kept as the nearest end.
+class PackedInput {
+ public:
+  explicit PackedInput(const InputEvent& e)
+      : word_(static_cast<std::uint64_t>(std::clamp<Nanos>(e.time, 0, kLatest)) << kKindBits |
+              static_cast<std::uint64_t>(e.kind)),
+        what_(What(e)) {}
+
+  Nanos time() const { return static_cast<Nanos>(word_ >> kKindBits); }
+  InputEvent Unpack() const {
+    auto kind = static_cast<InputKind>(word_ & ((1u << kKindBits) - 1));
+    auto low = static_cast<std::uint8_t>(what_), high = static_cast<std::uint8_t>(what_ >> 8);
+    switch (kind) {
+      case InputKind::kKey:
+        return InputEvent::Key(time(), low, high);
+      case InputKind::kMouseMove:
+        return InputEvent::MouseMove(time(), static_cast<std::int32_t>(what_),
+                                     static_cast<std::int32_t>(what_ >> 32));
+      case InputKind::kMouseButton:
+        return InputEvent::MouseButton(time(), low, high != 0);
+      case InputKind::kJoyAxis:
+        return InputEvent::JoyAxis(time(), std::bit_cast<double>(what_));
+      case InputKind::kJoyButton:
+        return InputEvent::JoyButton(time(), low, high != 0);
+    }
+    return InputEvent::Key(time(), low, high);
+  }
+
+ private:
+  static constexpr int kKindBits = 4;
+  static constexpr Nanos kLatest = (Nanos{1} << (64 - kKindBits)) - 1;
+
+  static std::uint64_t What(const InputEvent& e) {
+    switch (e.kind) {
+      case InputKind::kKey:
+        return e.character | std::uint64_t{e.scan} << 8;
+      case InputKind::kMouseMove:
+        return static_cast<std::uint32_t>(e.dx) | std::uint64_t{static_cast<std::uint32_t>(e.dy)}
+                                                      << 32;
+      case InputKind::kMouseButton:
+      case InputKind::kJoyButton:
+        return e.button | std::uint64_t{e.down} << 8;
+      case InputKind::kJoyAxis:
+        return std::bit_cast<std::uint64_t>(e.axis);
+    }
+    return 0;
+  }
+
+  std::uint64_t word_;  // time << kKindBits | kind
+  std::uint64_t what_;  // character and scan code, dx and dy, button and state, or the axis
+};
+static_assert(sizeof(PackedInput) == 16);
 
 }  // namespace platform

@@ -67,8 +67,8 @@ void Machine::PassDeadlines() {
     now_ = t;
   }
   bool applied = false;
-  while (!input_.empty() && input_.front().time <= now_) {
-    InputEvent e = input_.front();
+  while (!input_.empty() && input_.front().time() <= now_) {
+    InputEvent e = input_.front().Unpack();
     input_.pop_front();
     ApplyInput(e);
     applied = true;
@@ -102,7 +102,7 @@ std::uint32_t Machine::Ticks() {
 }
 
 void Machine::QueueInput(const InputEvent& event) {
-  if (event.time <= now_ && (input_.empty() || input_.front().time > now_)) {
+  if (event.time <= now_ && (input_.empty() || input_.front().time() > now_)) {
     // Picked up now (a real-time host, the autopilot): it takes effect at once.
     InputEvent e = event;
     e.time = now_;
@@ -110,9 +110,14 @@ void Machine::QueueInput(const InputEvent& event) {
     NoteActivity();
     return;
   }
-  auto it = std::upper_bound(input_.begin(), input_.end(), event.time,
-                             [](Nanos t, const InputEvent& e) { return t < e.time; });
-  input_.insert(it, event);
+  // A script's events come in time order: each goes to the end at once.
+  if (input_.empty() || input_.back().time() <= event.time) {
+    input_.emplace_back(event);
+  } else {
+    auto it = std::upper_bound(input_.begin(), input_.end(), event.time,
+                               [](Nanos t, const PackedInput& e) { return t < e.time(); });
+    input_.insert(it, PackedInput(event));
+  }
   UpdateDeadline();
 }
 

@@ -137,7 +137,7 @@ class Machine {
   // Input from outside, taking effect at its time (kept in time order).
   void QueueInput(const InputEvent& event);
   std::size_t PendingInput() const { return input_.size(); }
-  Nanos NextInputTime() const { return input_.empty() ? kForever : input_.front().time; }
+  Nanos NextInputTime() const { return input_.empty() ? kForever : input_.front().time(); }
 
   // The program's surroundings.
   const std::string& ProgramPath() const { return config_.programPath; }
@@ -238,7 +238,7 @@ class Machine {
   bool quitRequested_ = false;
   bool endedFromOutside_ = false;
 
-  std::deque<InputEvent> input_;
+  std::deque<PackedInput> input_;  // a whole script's may wait here
 
   // Poll tracking for the skip-ahead.
   std::array<std::uint64_t, kPollBios + 256> pollValue_{};

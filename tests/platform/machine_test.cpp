@@ -1,6 +1,7 @@
 // The emulated PC's behaviour that the game relies on.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -393,6 +394,44 @@ TEST_F(MachineTest, TheTimeLimitStopsAWaitingProgram) {
       },
       platform::TimeLimitReached);
   EXPECT_EQ(machine().Now(), 3 * kSecond);
+}
+
+// Input waiting for its time is kept in 16 bytes: every kind comes back as
+// it went in, the extremes of its values too, and in time order, events of
+// one time in the order they were queued.
+TEST_F(MachineTest, QueuedInputComesBackWholeAndInOrder) {
+  const InputEvent events[] = {
+      InputEvent::Key(3 * kSecond, 0xE1, 0x0C),
+      InputEvent::MouseMove(1 * kSecond, INT32_MIN, INT32_MAX),
+      InputEvent::MouseButton(1 * kSecond, 1, true),
+      InputEvent::JoyAxis(2 * kSecond, -0.123456789012345),
+      InputEvent::JoyButton(2 * kSecond, 2, false),
+      InputEvent::MouseButton(1 * kSecond, 0, false),
+      InputEvent::Key(platform::Nanos{1} << 59, 'z', 0x2C),
+  };
+  const int order[] = {1, 2, 5, 3, 4, 0, 6};
+  machine().RecordInput(true);
+  for (const InputEvent& e : events) machine().QueueInput(e);
+  EXPECT_EQ(machine().PendingInput(), std::size(events));
+  EXPECT_EQ(machine().NextInputTime(), 1 * kSecond);
+  machine().AdvanceTo(4 * kSecond);
+  EXPECT_EQ(machine().PendingInput(), 1u);
+  EXPECT_EQ(machine().NextInputTime(), platform::Nanos{1} << 59);
+  const std::vector<InputEvent>& got = machine().recordedInput();
+  ASSERT_EQ(got.size(), std::size(events) - 1);
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    const InputEvent& want = events[order[i]];
+    EXPECT_EQ(got[i].time, want.time);
+    EXPECT_EQ(got[i].kind, want.kind);
+    EXPECT_EQ(got[i].character, want.character);
+    EXPECT_EQ(got[i].scan, want.scan);
+    EXPECT_EQ(got[i].dx, want.dx);
+    EXPECT_EQ(got[i].dy, want.dy);
+    EXPECT_EQ(got[i].button, want.button);
+    EXPECT_EQ(got[i].down, want.down);
+    EXPECT_EQ(got[i].axis, want.axis);
+  }
 }
 
 TEST(DosFilesTest, HostErrorsBecomeDosCodes) {
