@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   FUZZ_CHECK(hosts::ParseScript(s.recording, "stored", again, error));
   FUZZ_CHECK(again.events.size() == s.script.events.size() && again.end == s.script.end);
-  for (std::size_t i = 0; i < again.events.size(); ++i) {
-    FUZZ_CHECK(again.events[i].time == s.script.events[i].time);
-  }
+  auto stored = s.script.events.begin();
+  for (const platform::InputEvent& e : again.events) FUZZ_CHECK(e.time == (*stored++).time);
   return 0;
 }

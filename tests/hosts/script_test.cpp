@@ -56,6 +56,11 @@ TEST(ParseTimeTest, MillisecondsAndSeconds) {
   }
 }
 
+// The events in the order the script hands them on.
+std::vector<InputEvent> Events(const Script& s) {
+  return std::vector<InputEvent>(s.events.begin(), s.events.end());
+}
+
 Script MustParse(const std::string& text) {
   Script s;
   std::string error;
@@ -97,9 +102,11 @@ TEST(ParseScriptTest, EveryAction) {
       InputEvent::JoyButton(1100 * kMillisecond, 2, false),
       InputEvent::Key(1200 * kMillisecond, 0x84, 0x28),
   };
+  const std::vector<InputEvent> events = Events(s);
+  ASSERT_EQ(events.size(), want.size());
   ASSERT_EQ(s.events.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
-    const InputEvent& a = s.events[i];
+    const InputEvent& a = events[i];
     const InputEvent& b = want[i];
     EXPECT_EQ(a.time, b.time) << "event " << i;
     EXPECT_EQ(a.kind, b.kind) << "event " << i;
@@ -128,34 +135,62 @@ TEST(ParseScriptTest, RelativeTimesFollowThePreviousLine) {
 }
 
 // `type` sends one character every 100 ms; umlauts and ß arrive in code page 437,
-// and a later line's events sort in among them.
+// and a later line's events sort in among them: at one time in the script's
+// order, a text or a click begun before a line coming before it.
 TEST(ParseScriptTest, TypeSpacesItsCharactersAndKeepsTimeOrder) {
-  Script s = MustParse(
-      "1000 type Hä ßÖ\n"
-      "1150 key Esc\n");
-  struct Want {
-    Nanos ms;
-    std::uint8_t ch, scan;
+  // Each event as "MS:WHAT": a key's code page 437 character (hex above
+  // 7Fh), a mouse button's "down" or "up".
+  auto describe = [](const InputEvent& e) {
+    char what[8];
+    if (e.kind == InputKind::kMouseButton) {
+      std::snprintf(what, sizeof what, "%s", e.down ? "down" : "up");
+    } else if (e.character < 0x80 && e.character >= 0x20) {
+      std::snprintf(what, sizeof what, "%c", e.character);
+    } else {
+      std::snprintf(what, sizeof what, "%02X", e.character);
+    }
+    return std::to_string(e.time / kMillisecond) + ":" + what;
   };
-  const Want want[] = {{1000, 'H', 0x23}, {1100, 0x84, 0x28}, {1150, 0x1B, 0x01},
-                       {1200, ' ', 0x39}, {1300, 0xE1, 0x0C}, {1400, 0x99, 0x27}};
-  ASSERT_EQ(s.events.size(), std::size(want));
-  for (std::size_t i = 0; i < std::size(want); ++i) {
-    EXPECT_EQ(s.events[i].time, want[i].ms * kMillisecond) << i;
-    EXPECT_EQ(s.events[i].character, want[i].ch) << i;
-    EXPECT_EQ(s.events[i].scan, want[i].scan) << i;
+  struct Case {
+    const char* script;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"1000 type H\xC3\xA4 \xC3\x9F\xC3\x96\n1150 key Esc\n",
+       {"1000:H", "1100:84", "1150:1B", "1200: ", "1300:E1", "1400:99"}},
+      {"0 type ab\n0 type cd\n50 key x\n100 key y\n",
+       {"0:a", "0:c", "50:x", "100:b", "100:d", "100:y"}},
+      {"0 click\n0 click\n0 key a\n100 key b\n+0 type cd\n",
+       {"0:down", "0:down", "0:a", "100:up", "100:up", "100:b", "100:c", "200:d"}},
+      {"0 type abc\n100 click\n200 type d\n",
+       {"0:a", "100:b", "100:down", "200:c", "200:up", "200:d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Script s = MustParse(c.script);
+    std::vector<std::string> got;
+    for (const InputEvent& e : s.events) got.push_back(describe(e));
+    EXPECT_EQ(got, c.events);
+    EXPECT_EQ(s.events.size(), c.events.size());
+    EXPECT_EQ(describe(s.events.front()), c.events.front());
+    EXPECT_EQ(describe(s.events.back()), c.events.back());
   }
+  // The scan codes come with the characters.
+  const std::vector<InputEvent> typed = Events(MustParse("0 type H\xC3\xA4\n"));
+  ASSERT_EQ(typed.size(), 2u);
+  EXPECT_EQ(typed[0].scan, 0x23);
+  EXPECT_EQ(typed[1].scan, 0x28);
 }
 
 TEST(ParseScriptTest, ClickIsAPressAndAReleaseLater) {
   Script s = MustParse("2s click\n");
-  ASSERT_EQ(s.events.size(), 2u);
-  EXPECT_EQ(s.events[0].kind, InputKind::kMouseButton);
-  EXPECT_TRUE(s.events[0].down);
-  EXPECT_EQ(s.events[0].time, 2 * kSecond);
-  EXPECT_FALSE(s.events[1].down);
-  EXPECT_EQ(s.events[1].button, 0);
-  EXPECT_EQ(s.events[1].time, 2 * kSecond + 100 * kMillisecond);
+  const std::vector<InputEvent> events = Events(s);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].kind, InputKind::kMouseButton);
+  EXPECT_TRUE(events[0].down);
+  EXPECT_EQ(events[0].time, 2 * kSecond);
+  EXPECT_FALSE(events[1].down);
+  EXPECT_EQ(events[1].button, 0);
+  EXPECT_EQ(events[1].time, 2 * kSecond + 100 * kMillisecond);
 }
 
 TEST(ParseScriptTest, ScreenshotsTakeTheRestOfTheLine) {

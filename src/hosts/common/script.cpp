@@ -141,7 +141,7 @@ class Parser {
   bool JoyButton(std::string_view rest, std::string_view action, bool down);
   bool Screenshot(std::string_view rest);
 
-  void Add(const InputEvent& e) { script_.events.push_back(e); }
+  void Add(const InputEvent& e) { script_.events.Add(e); }
 
   std::string name_;  // as a message shows it
   Script& script_;
@@ -196,8 +196,7 @@ bool Parser::Line(std::string_view line, std::size_t number) {
   if (action == "mouse-up") return MouseButton(rest, action, false);
   if (action == "click") {
     if (!NoMore(rest, action)) return false;
-    Add(InputEvent::MouseButton(time_, 0, true));
-    Add(InputEvent::MouseButton(time_ + kTypingInterval, 0, false));
+    script_.events.AddClick(time_);
     return true;
   }
   if (action == "joy-axis") return JoyAxis(rest);
@@ -262,15 +261,14 @@ bool Parser::Type(std::string_view rest) {
   if (rest.empty()) return Fail("type needs a text");
   if (!ValidUtf8(rest)) return Fail("the text is not valid UTF-8");
   std::size_t pos = 0;
-  Nanos t = time_;
+  script_.events.StartText(time_);
   while (pos < rest.size()) {
     std::size_t start = pos;
     char32_t cp = 0;
     DecodeUtf8(rest, pos, cp);
     std::optional<hosts::PcKey> key = hosts::PcKeyForCharacter(cp);
     if (!key) return Fail("no key types " + QuoteForMessage(rest.substr(start, pos - start)));
-    Add(InputEvent::Key(t, key->character, key->scan));
-    t += kTypingInterval;
+    script_.events.Type(key->character, key->scan);
     if (pos % kStepsBetweenStopLooks == 0 && Stopped()) return false;
   }
   return true;
@@ -394,9 +392,6 @@ bool ParseScript(std::string_view text, std::string_view name, Script& script, s
     script = Script{};
     return false;
   }
-  // `type` and `click` reach past later lines; equal times keep the script's order.
-  std::stable_sort(script.events.begin(), script.events.end(),
-                   [](const InputEvent& a, const InputEvent& b) { return a.time < b.time; });
   return true;
 }
 

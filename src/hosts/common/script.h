@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hosts/common/recording.h"
+#include "hosts/common/script_events.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 
@@ -23,7 +24,7 @@ struct ScreenshotRequest {
 };
 
 struct Script {
-  std::vector<platform::InputEvent> events;  // in time order
+  ScriptEvents events;  // in time order
   std::vector<ScreenshotRequest> screenshots;
   // A recording's header (lines "#: ..." before the first input line), and
   // its last line, the game's final moment; nothing for a plain script.
@@ -33,9 +34,6 @@ struct Script {
 
 // The latest time a script may name, so that sums of times never overflow.
 constexpr platform::Nanos kLatestScriptTime = 1'000'000'000 * platform::kSecond;
-
-// Gap between the characters of `type` and between press and release of `click`.
-constexpr platform::Nanos kTypingInterval = 100 * platform::kMillisecond;
 
 // A time since the program started: milliseconds ("1500", "1500ms", "2.25ms")
 // or seconds ("1.5s"). No sign. Nothing when it is not such a time.
