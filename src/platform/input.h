@@ -3,8 +3,8 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "clock.h"
 
@@ -94,7 +94,7 @@ class PackedInput {
       case InputKind::kMouseButton:
         return InputEvent::MouseButton(time(), low, high != 0);
       case InputKind::kJoyAxis:
-        return InputEvent::JoyAxis(time(), std::bit_cast<double>(what_));
+        return InputEvent::JoyAxis(time(), Axis());
       case InputKind::kJoyButton:
         return InputEvent::JoyButton(time(), low, high != 0);
     }
@@ -116,14 +116,22 @@ class PackedInput {
       case InputKind::kJoyButton:
         return e.button | std::uint64_t{e.down} << 8;
       case InputKind::kJoyAxis:
-        return std::bit_cast<std::uint64_t>(e.axis);
+        std::uint64_t bits;
+        std::memcpy(&bits, &e.axis, sizeof bits);  // bit for bit
+        return bits;
     }
     return 0;
+  }
+
+  double Axis() const {
+    double axis;
+    std::memcpy(&axis, &what_, sizeof axis);
+    return axis;
   }
 
   std::uint64_t word_;  // time << kKindBits | kind
   std::uint64_t what_;  // character and scan code, dx and dy, button and state, or the axis
 };
-static_assert(sizeof(PackedInput) == 16);
+static_assert(sizeof(PackedInput) == 16 && sizeof(double) == sizeof(std::uint64_t));
 
 }  // namespace platform
