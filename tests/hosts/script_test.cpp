@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -349,6 +350,46 @@ TEST(LoadScriptTest, ReadsAFileAndNamesItInErrors) {
   EXPECT_FALSE(hosts::LoadScript(::testing::TempDir(), s, error));
   EXPECT_EQ(error.rfind("cannot read script ", 0), 0u) << error;
   std::remove(path.c_str());
+}
+
+// A script handed over whole (the page's) is bounded as a file is: one over
+// 64 MiB is refused and never copied in; one that does not come whole is an
+// error; any other is parsed as a file's.
+TEST(LoadScriptTest, AHandedScriptIsBoundedAsAFile) {
+  const std::string good = "100 key a\n200 click\n";
+  struct Case {
+    const char* what;
+    std::uint64_t size;
+    bool copied;  // the copy succeeds
+    std::size_t events;
+    std::string error;
+  } cases[] = {
+      {"a script", good.size(), true, 3, ""},
+      {"one at the limit", hosts::kInputFileLimit, true, 0, ""},
+      {"one a byte over the limit", hosts::kInputFileLimit + 1, true, 0,
+       "cannot read script page: it is larger than 64 MiB"},
+      {"one of 2 GiB", std::uint64_t{1} << 31, true, 0,
+       "cannot read script page: it is larger than 64 MiB"},
+      {"one that does not come whole", good.size(), false, 0,
+       "cannot read script page: it was not handed over whole"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int copies = 0;
+    auto copy = [&](char* buffer) {
+      ++copies;
+      if (!c.copied) return false;
+      std::string text = c.size == good.size() ? good : std::string(c.size, '#');
+      std::memcpy(buffer, text.c_str(), text.size() + 1);
+      return true;
+    };
+    Script s;
+    std::string error;
+    EXPECT_EQ(hosts::LoadHandedScript(c.size, copy, "page", s, error), c.error.empty()) << error;
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(s.events.size(), c.events);
+    EXPECT_EQ(copies, c.size > hosts::kInputFileLimit ? 0 : 1);
+  }
 }
 
 // Script files are read whole, but no more than 64 MiB of them: /dev/zero

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -472,6 +473,28 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
   error = "cannot read script " + Printable(path) + ": " +
           (read == FileRead::kTooLarge ? "it is " : "") + reason;
   return false;
+}
+
+bool LoadHandedScript(std::uint64_t size, const std::function<bool(char* buffer)>& copy,
+                      std::string_view name, Script& script, std::string& error) {
+  const std::string cannot = "cannot read script " + Printable(name) + ": ";
+  if (size > kInputFileLimit) {
+    error = cannot + "it is larger than " + std::to_string(kInputFileLimit >> 20) + " MiB";
+    return false;
+  }
+  std::string text;
+  try {
+    text.resize(static_cast<std::size_t>(size) + 1);
+  } catch (const std::bad_alloc&) {
+    error = cannot + "there is not enough memory for it";
+    return false;
+  }
+  if (!copy(text.data())) {
+    error = cannot + "it was not handed over whole";
+    return false;
+  }
+  text.pop_back();
+  return ParseScript(text, name, script, error);
 }
 
 std::string QuoteForMessage(std::string_view text) {

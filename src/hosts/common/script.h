@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +53,13 @@ bool ParseScript(std::string_view text, std::string_view name, Script& script, s
 // shows it. A stop signal while the script is waited for or parsed ends it
 // with `cannot read script PATH: stopped by SIGTERM`.
 bool LoadScript(const std::string& path, Script& script, std::string& error);
+
+// A script handed over whole (the page's), `size` bytes of it, which `copy`
+// puts into a buffer of `size` + 1 bytes; false when it could not. One over
+// kInputFileLimit is refused and never copied: `cannot read script NAME: it
+// is larger than 64 MiB`, as LoadScript says; otherwise ParseScript's.
+bool LoadHandedScript(std::uint64_t size, const std::function<bool(char* buffer)>& copy,
+                      std::string_view name, Script& script, std::string& error);
 
 // The most a file from outside (a script, a level) may hold: a whole recorded
 // game is about 100 KB, so this only stops /dev/zero and the like.

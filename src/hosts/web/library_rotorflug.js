@@ -73,14 +73,15 @@ mergeInto(LibraryManager.library, {
   rf_storage_put: function (key, data, size) {
     Module.page.storagePut(UTF8ToString(key), HEAPU8.slice(data, data + size));
   },
-  rf_script_text__deps: ['malloc'],
-  rf_script_text: function () {
+  rf_script_size: function () {
     var text = Module.page.scriptText;
-    if (typeof text !== 'string') return 0;
-    var size = lengthBytesUTF8(text) + 1;
-    var p = _malloc(size);
-    stringToUTF8(text, p, size);
-    return p;
+    if (typeof text !== 'string') return -1;
+    return Math.min(lengthBytesUTF8(text), 0x7fffffff);
+  },
+  rf_script_copy: function (buffer, size) {
+    var text = Module.page.scriptText;
+    if (typeof text !== 'string' || lengthBytesUTF8(text) + 1 > size) return -1;
+    return stringToUTF8(text, buffer, size);
   },
   rf_table_storage: function () {
     return Module.page.tableStorage | 0;

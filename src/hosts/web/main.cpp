@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -33,11 +33,13 @@ int Refuse(const std::string& error) {
 
 int main() {
   hosts::Script script;
-  if (char* text = rf_script_text()) {
+  // Bounded as a script file is: one too large is never copied in.
+  if (std::int32_t size = rf_script_size(); size >= 0) {
     std::string error;
-    bool ok = hosts::ParseScript(text, "script", script, error);
-    std::free(text);
-    if (!ok) return Refuse(error);
+    auto copy = [size](char* buffer) { return rf_script_copy(buffer, size + 1) == size; };
+    if (!hosts::LoadHandedScript(static_cast<std::uint64_t>(size), copy, "script", script, error)) {
+      return Refuse(error);
+    }
   }
 
   platform::MachineConfig config;

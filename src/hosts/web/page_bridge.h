@@ -56,8 +56,11 @@ std::int32_t rf_audio_push(const std::int16_t* samples, std::int32_t count);
 // The browser's storage: the bytes kept under `key` (their length, -1 for none).
 std::int32_t rf_storage_get(const char* key, std::uint8_t* buffer, std::int32_t size);
 void rf_storage_put(const char* key, const std::uint8_t* data, std::int32_t size);
-// A script handed to the page (malloc'd UTF-8, the caller frees it), or null.
-char* rf_script_text();
+// The script handed to the page: its length in bytes of UTF-8 (-1 for none),
+// and the script copied into `buffer` of `size` bytes with its closing NUL
+// (its length, or -1 when it does not fit).
+std::int32_t rf_script_size();
+std::int32_t rf_script_copy(char* buffer, std::int32_t size);
 // kTableRestore and kTableSave, as the page allows them for this run.
 std::int32_t rf_table_storage();
 // Lines of the run's recording, in the format of --record, as the PC takes the input.
