@@ -286,7 +286,10 @@ bool SaveWindowSize(const std::string& path, int width, int height, std::string&
   std::optional<std::string> text = ReadText(path, missing, error);
   if (!text) return false;  // a file that cannot be read is never written over
   const std::string out = WithWindowSize(*text, width, height, missing);
-  if (out == *text) return true;
+  if (out == *text) {
+    hosts::RemoveLeftoversOfReplacing(path);
+    return true;
+  }
 
   // A file kept elsewhere and linked here (a player's dotfiles) is replaced
   // where it is, and the link stays; only the file's own directories are made.

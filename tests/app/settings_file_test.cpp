@@ -392,25 +392,36 @@ TEST(SettingsFile, ADanglingLinkStaysALink) {
 
 // The new text goes to a file of its own before it replaces the old one; a
 // program killed meanwhile leaves that file behind, and the next write-back
-// removes it once its maker has surely ended. Anything else stays.
+// removes it once its maker has surely ended, also when the size it writes
+// is there already. Anything else stays.
 TEST(SettingsFile, WhatAKilledProgramLeftIsRemoved) {
   std::string dir = FreshDir("settings_leftovers");
   std::string path = dir + "/rotorflug.conf";
-  WriteFile(path, "[sound]\nvolume = 5\n");
   const std::string ended = "rotorflug.conf.new." + std::to_string(EndedProcess()) + ".aB3xYz";
   const std::string running = "rotorflug.conf.new." + std::to_string(::getpid()) + ".aB3xYz";
   const std::vector<std::string> kept = {running, "rotorflug.conf.backup",
                                          "rotorflug.conf.new.1x.aB3xYz", "rotorflug.conf.old"};
-  WriteFile(dir + "/" + ended, "[window]\nwidth = 1");
-  for (const std::string& name : kept) WriteFile(dir + "/" + name, "mine");
-  std::string error;
-  ASSERT_TRUE(app::SaveWindowSize(path, 640, 480, error)) << error;
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename());
-  std::set<std::string> want(kept.begin(), kept.end());
-  want.insert("rotorflug.conf");
-  EXPECT_EQ(names, want);
-  for (const std::string& name : kept) EXPECT_EQ(ReadFile(dir + "/" + name), "mine") << name;
+  struct Case {
+    const char* what;
+    std::string before;
+  } cases[] = {
+      {"a new size", "[sound]\nvolume = 5\n"},
+      {"the size it had", "[window]\nwidth = 640\nheight = 480\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(path, c.before);
+    WriteFile(dir + "/" + ended, "[window]\nwidth = 1");
+    for (const std::string& name : kept) WriteFile(dir + "/" + name, "mine");
+    std::string error;
+    ASSERT_TRUE(app::SaveWindowSize(path, 640, 480, error)) << error;
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename());
+    std::set<std::string> want(kept.begin(), kept.end());
+    want.insert("rotorflug.conf");
+    EXPECT_EQ(names, want);
+    for (const std::string& name : kept) EXPECT_EQ(ReadFile(dir + "/" + name), "mine") << name;
+  }
 }
 
 TEST(SettingsFile, TheCommandLineOverridesTheFile) {

@@ -16,6 +16,8 @@ namespace hosts {
 namespace {
 
 constexpr int kMostLinks = 40;  // as the kernel follows them
+// The new bytes' file is named after the file: FILE.new.PID.XXXXXX.
+constexpr char kNewSuffix[] = ".new";
 
 std::string DirectoryOf(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
@@ -78,6 +80,11 @@ bool FileBehindLinks(const std::string& path, std::string& file, std::string& re
   }
 }
 
+void RemoveLeftoversOfReplacing(const std::string& path) {
+  std::string file, reason;
+  if (FileBehindLinks(path, file, reason)) RemoveLeftoversOfEndedPrograms(file + kNewSuffix);
+}
+
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& reason) {
   std::string file;
   if (!FileBehindLinks(path, file, reason)) return false;
@@ -87,7 +94,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& r
     reason = "it is not a regular file";
     return false;
   }
-  const std::string stem = file + ".new";
+  const std::string stem = file + kNewSuffix;
   RemoveLeftoversOfEndedPrograms(stem);
   std::string temp = TemplateNamingThisProgram(stem);
   int fd = ::mkstemp(temp.data());

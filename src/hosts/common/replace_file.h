@@ -13,6 +13,10 @@ namespace hosts {
 // yet. False with the system's `reason` (a loop of links, a name too long).
 bool FileBehindLinks(const std::string& path, std::string& file, std::string& reason);
 
+// Removes what a killed program left of its writing of `path` (the file a
+// link there names): ReplaceFile's files of processes surely gone.
+void RemoveLeftoversOfReplacing(const std::string& path);
+
 // Writes `bytes` as the file at `path` in one step. A symbolic link stays
 // and the file it names is written (made when missing, where its directory
 // exists). The old file's mode stays; a new one's is 0666 less the umask.
