@@ -557,17 +557,20 @@
   escButton.addEventListener('click', () => {
     startSound();
     escButton.blur();
-    if (!finished) push({kind: 1, name: 'Esc'});
+    if (finished) return;
+    if (!nameForm.hidden && !nameOver) endName('Esc'); // after the keys the field has still to hand over
+    else push({kind: 1, name: 'Esc'});
   });
 
   // The name as the device's keyboard types it. The game's name entry has
   // ten cells and a cursor: a character fills the cell under it and moves
-  // on, Backspace moves back, and the tenth cell, Enter or Esc end it. The
-  // page keeps what the cells hold and sends the keys that make them the
-  // field's text (back to where they differ, then the rest, so an
-  // autocorrection or a composed umlaut arrives too). Once the entry has
-  // ended the field sends nothing more: after the tenth character the game
-  // is at its menu, where a key means a new game or the end.
+  // on, Backspace moves back and leaves the cell as it is, and the tenth
+  // cell, Enter or Esc end it. The page keeps what the cells hold and sends
+  // the keys that make them the field's text (back to where they differ,
+  // then the rest, so an autocorrection or a composed umlaut arrives too);
+  // Enter first blanks the cells the field no longer has. Once the entry
+  // has ended the field sends nothing more: after the tenth character the
+  // game is at its menu, where a key means a new game or the end.
   const kNameCells = 10;
   let nameCells = []; // what the game's cells hold, as the field typed them
   let nameCursor = 0;
@@ -605,12 +608,20 @@
     for (const ch of text.slice(same, kNameCells)) toName({kind: 2, name: ch});
   }
 
+  function endName(name) {
+    if (nameOver) return;
+    let last = nameCells.length;
+    while (last > nameCursor && nameCells[last - 1] === ' ') --last;
+    while (nameCursor < last && !nameOver) toName({kind: 2, name: ' '});
+    toName({kind: 1, name});
+  }
+
   nameField.addEventListener('input', nameFromField);
   nameField.addEventListener('keydown', (e) => {
     startSound();
     if (e.key === 'Enter' || e.key === 'Escape') {
       e.preventDefault();
-      toName({kind: 1, name: e.key === 'Enter' ? 'Enter' : 'Esc'});
+      endName(e.key === 'Enter' ? 'Enter' : 'Esc');
     }
   });
   nameForm.addEventListener('submit', (e) => e.preventDefault());

@@ -33,8 +33,10 @@
 //    as one input event (as a phone's predictive keyboard sends a word) and
 //    Enter after it, found in the browser's storage after a reload; the
 //    game's input, saved with the page's button, replays headless to the
-//    same screens. The joystick chosen there, calibrated and steered with
-//    the controls beside the picture.
+//    same screens. A name changed in the field as a phone changes it
+//    (letters taken back) is the game's name as the field shows it. The
+//    joystick chosen there, calibrated and steered with the controls beside
+//    the picture.
 // 9. Once loaded, the page starts again with the network gone (its service
 //    worker's cache, named after the build's hash); another build's worker
 //    replaces the cache. The manifest's icons are the helicopter.
@@ -945,6 +947,36 @@ await check('on a touch screen a game is played with the fingers and its name ty
   assert.deepEqual(rows.slice(1), seed.slice(0, 4));
   assert.deepEqual(phoneErrors, []);
 }));
+
+// A game taken to the high-score table by a script; the player types there.
+testFiles.set('/test/to-the-table.txt', ['100 click', '500 click', '3000 click', '8000 key Esc', '9000 key Enter', ''].join('\n'));
+
+await check('on a touch screen the name the field shows is the name the game takes', async () => {
+  phoneErrors.length = 0;
+  await touchPage.goto(`${origin}/test/blank.html`);
+  await touchPage.evaluate((b64) => localStorage.setItem('rotorflug/l.dat', b64), tableBytes(seed).toString('base64'));
+  await touchPage.goto(`${origin}/?script=/test/to-the-table.txt`);
+  await waitForScreen('highscore', 1, 30000, touchPage);
+  await touchPage.tap('#name');
+  await touchPage.waitForTimeout(500);
+  await touchPage.keyboard.insertText('Annabella');
+  await touchPage.waitForTimeout(300);
+  for (let i = 0; i < 5; ++i) await touchPage.keyboard.press('Backspace'); // the game's cells keep bella
+  await touchPage.keyboard.insertText(' L');
+  assert.equal(await touchPage.inputValue('#name'), 'Anna L');
+  await touchPage.keyboard.press('Enter');
+  await waitForScreen('menu', 1, 20000, touchPage);
+  await touchPage.tap('#esc');
+  assert.equal(await waitForExit(30000, touchPage), 0);
+
+  const [download] = await Promise.all([touchPage.waitForEvent('download'), touchPage.tap('#save-recording')]);
+  const verdict = spawnSync(nativeProgram, ['--verify', await download.path()], {encoding: 'utf8'});
+  assert.equal(verdict.status, 0, verdict.stdout + verdict.stderr);
+  const game = JSON.parse(verdict.stdout);
+  assert.equal(game.rank, 1, 'the game has a row of its own');
+  assert.equal(game.name, 'Anna L');
+  assert.deepEqual(phoneErrors, []);
+});
 
 await check('on a touch screen the joystick is chosen, calibrated and steered with the controls', async () => {
   phoneErrors.length = 0;
