@@ -282,6 +282,10 @@ std::string WithWindowSize(const std::string& text, int width, int height, bool 
 }
 
 bool SaveWindowSize(const std::string& path, int width, int height, std::string& error) {
+  // A size the file cannot hold would be refused when it is read again: the
+  // nearest one it can hold is kept.
+  width = std::clamp(width, kMinWindow, kMaxWindow);
+  height = std::clamp(height, kMinWindow, kMaxWindow);
   bool missing = false;
   std::optional<std::string> text = ReadText(path, missing, error);
   if (!text) return false;  // a file that cannot be read is never written over

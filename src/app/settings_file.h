@@ -41,10 +41,11 @@ HostSettings ReadSettings(const std::string& path, const KeyNameCheck& isKeyName
 HostSettings ParseSettings(const std::string& text, const std::string& path,
                            const KeyNameCheck& isKeyName, std::vector<std::string>& warnings);
 
-// Puts the window's size into the file: the width and height lines of
-// [window] are replaced or added, every other line stays as it was. The
-// directory and the file are made when missing; the file is replaced in one
-// step, so it is never left half written. False with a one-line `error`.
+// Puts the window's size into the file, brought into 100 ... 16384 as the
+// file holds it: the width and height lines of [window] are replaced or
+// added, every other line stays as it was. The directory and the file are
+// made when missing; the file is replaced in one step, so it is never left
+// half written. False with a one-line `error`.
 bool SaveWindowSize(const std::string& path, int width, int height, std::string& error);
 // The text of a settings file with the window's size put in, as SaveWindowSize
 // writes it (`fresh`: there was no file yet).

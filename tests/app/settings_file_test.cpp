@@ -232,6 +232,21 @@ TEST(SettingsFile, TheWindowSizeIsWrittenBackAndEveryOtherLineKept) {
     EXPECT_EQ(s.width, 1280);
     EXPECT_EQ(s.height, 1000);
   }
+  // A size beyond what the file holds (a window over several screens) is
+  // kept as the nearest one it holds, which reads back without a warning.
+  const struct {
+    int width, height, readWidth, readHeight;
+  } sizes[] = {{20000, 50, 16384, 100}, {99, 16385, 100, 16384}, {100, 16384, 100, 16384}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.width);
+    std::string error;
+    ASSERT_TRUE(app::SaveWindowSize(path, size.width, size.height, error)) << error;
+    std::vector<std::string> warnings;
+    app::HostSettings s = Read(path, warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+    EXPECT_EQ(s.width, size.readWidth);
+    EXPECT_EQ(s.height, size.readHeight);
+  }
   EXPECT_EQ(std::vector<std::string>{"rotorflug.conf"}, [&] {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
