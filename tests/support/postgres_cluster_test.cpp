@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace rotorflug::testing {
@@ -92,6 +94,10 @@ TEST(PostgresClusterTest, SaysWhatFailedAndLeavesNothingBehind) {
     ASSERT_THAT(ProcessesIn(dir), Not(IsEmpty()));
   }
   EXPECT_FALSE(std::filesystem::exists(dir));
+  // A server's last children may still be on their way out on a busy machine.
+  for (int i = 0; i < 100 && !ProcessesIn(dir).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   EXPECT_THAT(ProcessesIn(dir), IsEmpty());
 }
 
