@@ -572,9 +572,15 @@
   // has ended the field sends nothing more: after the tenth character the
   // game is at its menu, where a key means a new game or the end.
   const kNameCells = 10;
+  // The PC keeps 15 keys nobody has read: the field hands over no more than
+  // this many ahead of those the PC has taken (a word replaced takes up to 19).
+  const kNameKeysAhead = 10;
   let nameCells = []; // what the game's cells hold, as the field typed them
   let nameCursor = 0;
   let nameOver = false;
+  let nameWaiting = []; // keys for the game not yet handed over
+  let nameKeysGiven = 0;
+  let nameKeysTaken = 0; // of those, the ones in the recording
 
   function resetName() {
     nameField.value = '';
@@ -582,6 +588,24 @@
     nameCells = [];
     nameCursor = 0;
     nameOver = false;
+    nameWaiting = [];
+    nameKeysGiven = nameKeysTaken = 0;
+  }
+
+  function handName() {
+    while (nameWaiting.length && nameKeysGiven - nameKeysTaken < kNameKeysAhead) {
+      push(nameWaiting.shift());
+      ++nameKeysGiven;
+    }
+  }
+
+  // The recording's lines of keys the PC has taken.
+  function nameKeysRecorded(lines) {
+    if (!nameKeysGiven) return;
+    const keys = lines.match(/^([0-9.]+ms key |# [0-9.]+ms: a key )/gm);
+    if (!keys) return;
+    nameKeysTaken = Math.min(nameKeysGiven, nameKeysTaken + keys.length);
+    handName();
   }
 
   // A character, Backspace, Enter or Esc for the game's entry.
@@ -595,7 +619,8 @@
     } else {
       nameOver = true;
     }
-    push(key);
+    nameWaiting.push(key);
+    handName();
     if (nameOver) nameField.readOnly = true; // it keeps the focus: an Enter after it goes nowhere
   }
 
@@ -699,7 +724,10 @@
     audioPush,
     storageGet,
     storagePut,
-    record: (lines) => recording.push(lines),
+    record: (lines) => {
+      recording.push(lines);
+      nameKeysRecorded(lines);
+    },
     finished: finishedRun,
   };
 

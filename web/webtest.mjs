@@ -33,10 +33,10 @@
 //    as one input event (as a phone's predictive keyboard sends a word) and
 //    Enter after it, found in the browser's storage after a reload; the
 //    game's input, saved with the page's button, replays headless to the
-//    same screens. A name changed in the field as a phone changes it
-//    (letters taken back) is the game's name as the field shows it. The
-//    joystick chosen there, calibrated and steered with the controls beside
-//    the picture.
+//    same screens. A name changed in the field as a phone changes it (a word
+//    replaced, letters taken back) is the game's name as the field shows it.
+//    The joystick chosen there, calibrated and steered with the controls
+//    beside the picture.
 // 9. Once loaded, the page starts again with the network gone (its service
 //    worker's cache, named after the build's hash); another build's worker
 //    replaces the cache. The manifest's icons are the helicopter.
@@ -961,9 +961,11 @@ await check('on a touch screen the name the field shows is the name the game tak
   await touchPage.waitForTimeout(500);
   await touchPage.keyboard.insertText('Annabella');
   await touchPage.waitForTimeout(300);
-  for (let i = 0; i < 5; ++i) await touchPage.keyboard.press('Backspace'); // the game's cells keep bella
+  await touchPage.locator('#name').fill('ANNABELLA'); // the word replaced: 18 keys for the PC at once
+  await touchPage.waitForTimeout(300);
+  for (let i = 0; i < 5; ++i) await touchPage.keyboard.press('Backspace'); // the game's cells keep BELLA
   await touchPage.keyboard.insertText(' L');
-  assert.equal(await touchPage.inputValue('#name'), 'Anna L');
+  assert.equal(await touchPage.inputValue('#name'), 'ANNA L');
   await touchPage.keyboard.press('Enter');
   await waitForScreen('menu', 1, 20000, touchPage);
   await touchPage.tap('#esc');
@@ -974,7 +976,7 @@ await check('on a touch screen the name the field shows is the name the game tak
   assert.equal(verdict.status, 0, verdict.stdout + verdict.stderr);
   const game = JSON.parse(verdict.stdout);
   assert.equal(game.rank, 1, 'the game has a row of its own');
-  assert.equal(game.name, 'Anna L');
+  assert.equal(game.name, 'ANNA L');
   assert.deepEqual(phoneErrors, []);
 });
 
