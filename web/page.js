@@ -570,11 +570,13 @@
   // then the rest, so an autocorrection or a composed umlaut arrives too);
   // Enter first blanks the cells the field no longer has. Once the entry
   // has ended the field sends nothing more: after the tenth character the
-  // game is at its menu, where a key means a new game or the end.
+  // game is at its menu, where a key means a new game or the end. The field
+  // takes only what the PC's keyboard types (the host names those characters).
   const kNameCells = 10;
   // The PC keeps 15 keys nobody has read: the field hands over no more than
   // this many ahead of those the PC has taken (a word replaced takes up to 19).
   const kNameKeysAhead = 10;
+  let nameCharacters = null; // a Set, once the host has named them
   let nameCells = []; // what the game's cells hold, as the field typed them
   let nameCursor = 0;
   let nameOver = false;
@@ -624,9 +626,19 @@
     if (nameOver) nameField.readOnly = true; // it keeps the focus: an Enter after it goes nowhere
   }
 
-  function nameFromField() {
+  const typable = (c) => !nameCharacters || nameCharacters.has(c);
+
+  function nameFromField(e) {
     if (nameOver) return;
-    const text = Array.from(nameField.value);
+    const value = nameField.value;
+    const text = Array.from(value).filter(typable);
+    // The field shows what the game gets (once a word being composed is done).
+    if (text.join('') !== value && !(e && e.isComposing)) {
+      const caret = Array.from(value.slice(0, nameField.selectionEnd ?? value.length)).filter(typable).length;
+      nameField.value = text.join('');
+      const at = text.slice(0, caret).join('').length;
+      nameField.setSelectionRange(at, at);
+    }
     let same = 0;
     while (same < text.length && same < nameCursor && nameCells[same] === text[same]) ++same;
     while (nameCursor > same) toName({kind: 1, name: 'Backspace'});
@@ -642,6 +654,7 @@
   }
 
   nameField.addEventListener('input', nameFromField);
+  nameField.addEventListener('compositionend', () => nameFromField(null));
   nameField.addEventListener('keydown', (e) => {
     startSound();
     if (e.key === 'Enter' || e.key === 'Escape') {
@@ -727,6 +740,9 @@
     record: (lines) => {
       recording.push(lines);
       nameKeysRecorded(lines);
+    },
+    nameCharacters: (codes) => {
+      nameCharacters = new Set(Array.from(codes, (c) => String.fromCodePoint(c)));
     },
     finished: finishedRun,
   };

@@ -34,9 +34,9 @@
 //    Enter after it, found in the browser's storage after a reload; the
 //    game's input, saved with the page's button, replays headless to the
 //    same screens. A name changed in the field as a phone changes it (a word
-//    replaced, letters taken back) is the game's name as the field shows it.
-//    The joystick chosen there, calibrated and steered with the controls
-//    beside the picture.
+//    replaced, letters taken back, a character the PC has no key for) is the
+//    game's name as the field shows it. The joystick chosen there,
+//    calibrated and steered with the controls beside the picture.
 // 9. Once loaded, the page starts again with the network gone (its service
 //    worker's cache, named after the build's hash); another build's worker
 //    replaces the cache. The manifest's icons are the helicopter.
@@ -964,7 +964,7 @@ await check('on a touch screen the name the field shows is the name the game tak
   await touchPage.locator('#name').fill('ANNABELLA'); // the word replaced: 18 keys for the PC at once
   await touchPage.waitForTimeout(300);
   for (let i = 0; i < 5; ++i) await touchPage.keyboard.press('Backspace'); // the game's cells keep BELLA
-  await touchPage.keyboard.insertText(' L');
+  await touchPage.keyboard.insertText(' Lé'); // no key types é
   assert.equal(await touchPage.inputValue('#name'), 'ANNA L');
   await touchPage.keyboard.press('Enter');
   await waitForScreen('menu', 1, 20000, touchPage);

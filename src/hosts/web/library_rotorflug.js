@@ -89,6 +89,9 @@ mergeInto(LibraryManager.library, {
   rf_record: function (lines) {
     Module.page.record(UTF8ToString(lines));
   },
+  rf_name_characters: function (codes, count) {
+    Module.page.nameCharacters(HEAP32.subarray(codes >> 2, (codes >> 2) + count));
+  },
   rf_finished: function (code) {
     Module.page.finished(code);
   },

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/main_sequence.h"
+#include "hosts/common/pc_keys.h"
 #include "hosts/common/recording.h"
 #include "hosts/common/run_program.h"
 #include "hosts/common/script.h"
@@ -29,9 +31,21 @@ int Refuse(const std::string& error) {
   return 2;
 }
 
+// What the German layout types lies in Latin-1; below 20h are control codes
+// (§ comes as 15h), which fill no cell of a name.
+void TellNameCharacters() {
+  std::vector<std::int32_t> codes;
+  for (char32_t c = 0x20; c < 0x100; ++c) {
+    auto key = hosts::PcKeyForCharacter(c);
+    if (key && key->character >= 0x20) codes.push_back(static_cast<std::int32_t>(c));
+  }
+  rf_name_characters(codes.data(), static_cast<std::int32_t>(codes.size()));
+}
+
 }  // namespace
 
 int main() {
+  TellNameCharacters();
   hosts::Script script;
   // Bounded as a script file is: one too large is never copied in.
   if (std::int32_t size = rf_script_size(); size >= 0) {

@@ -65,5 +65,8 @@ std::int32_t rf_script_copy(char* buffer, std::int32_t size);
 std::int32_t rf_table_storage();
 // Lines of the run's recording, in the format of --record, as the PC takes the input.
 void rf_record(const char* lines);
+// The characters (code points) the PC's keyboard types as printable ones:
+// those the page's field for a name takes.
+void rf_name_characters(const std::int32_t* codePoints, std::int32_t count);
 void rf_finished(std::int32_t code);
 }
