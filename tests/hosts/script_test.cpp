@@ -180,6 +180,11 @@ TEST(ParseScriptTest, TypeSpacesItsCharactersAndKeepsTimeOrder) {
   ASSERT_EQ(typed.size(), 2u);
   EXPECT_EQ(typed[0].scan, 0x23);
   EXPECT_EQ(typed[1].scan, 0x28);
+  // A script without input has no first or last event to speak of.
+  Script none = MustParse("# nothing\n");
+  EXPECT_TRUE(none.events.empty());
+  EXPECT_EQ(none.events.begin(), none.events.end());
+  EXPECT_EQ(none.events.back().time, 0);
 }
 
 TEST(ParseScriptTest, ClickIsAPressAndAReleaseLater) {

@@ -67,8 +67,11 @@ class ScriptEvents {
   Iterator end() const;
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // The first and the last event; an event of no input when there is none.
   platform::InputEvent front() const { return *begin(); }
-  platform::InputEvent back() const { return EventOf(last_, lines_[last_].more); }
+  platform::InputEvent back() const {
+    return empty() ? platform::InputEvent() : EventOf(last_, lines_[last_].more);
+  }
 
   // Lines in the script's order, each at or after the one before, and no more
   // than a script of 64 MiB can hold (they are counted in 32 bits).
