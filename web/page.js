@@ -434,7 +434,7 @@
     stick.hidden = finished || !joystick;
     fire.hidden = finished || !joystick;
     escButton.hidden = finished;
-    const naming = !finished && screenName === 'highscore';
+    const naming = !finished && (screenName === 'highscore' || nameStays);
     if (naming !== !nameForm.hidden) {
       nameForm.hidden = !naming;
       resetName();
@@ -580,6 +580,10 @@
   let nameCells = []; // what the game's cells hold, as the field typed them
   let nameCursor = 0;
   let nameOver = false;
+  // The tenth character ended the entry: the field stays, read-only, until
+  // the player's Enter or a touch elsewhere, also once the menu is on (the
+  // keyboard's Enter, or a finger on its way there, would reach the menu).
+  let nameStays = false;
   let nameWaiting = []; // keys for the game not yet handed over
   let nameKeysGiven = 0;
   let nameKeysTaken = 0; // of those, the ones in the recording
@@ -590,6 +594,7 @@
     nameCells = [];
     nameCursor = 0;
     nameOver = false;
+    nameStays = false;
     nameWaiting = [];
     nameKeysGiven = nameKeysTaken = 0;
   }
@@ -623,7 +628,9 @@
     }
     nameWaiting.push(key);
     handName();
-    if (nameOver) nameField.readOnly = true; // it keeps the focus: an Enter after it goes nowhere
+    if (!nameOver) return;
+    nameField.readOnly = true; // it keeps the focus: an Enter after it goes nowhere
+    nameStays = key.kind === 2;
   }
 
   const typable = (c) => !nameCharacters || nameCharacters.has(c);
@@ -646,14 +653,20 @@
   }
 
   function endName(name) {
-    if (nameOver) return;
-    let last = nameCells.length;
-    while (last > nameCursor && nameCells[last - 1] === ' ') --last;
-    while (nameCursor < last && !nameOver) toName({kind: 2, name: ' '});
-    toName({kind: 1, name});
+    if (!nameOver) {
+      let last = nameCells.length;
+      while (last > nameCursor && nameCells[last - 1] === ' ') --last;
+      while (nameCursor < last && !nameOver) toName({kind: 2, name: ' '});
+      toName({kind: 1, name});
+    }
+    nameStays = false;
+    updatePads();
   }
 
   nameField.addEventListener('input', nameFromField);
+  nameField.addEventListener('blur', () => {
+    if (nameStays) endName(); // a touch elsewhere
+  });
   nameField.addEventListener('compositionend', () => nameFromField(null));
   nameField.addEventListener('keydown', (e) => {
     startSound();

@@ -31,12 +31,13 @@
 //    sound, a flight steered by dragging, the game given up with the Esc
 //    button, a name of ten characters with umlauts arriving in the text field
 //    as one input event (as a phone's predictive keyboard sends a word) and
-//    Enter after it, found in the browser's storage after a reload; the
-//    game's input, saved with the page's button, replays headless to the
-//    same screens. A name changed in the field as a phone changes it (a word
-//    replaced, letters taken back, a character the PC has no key for) is the
-//    game's name as the field shows it. The joystick chosen there,
-//    calibrated and steered with the controls beside the picture.
+//    Enter after it once the menu is on, found in the browser's storage after
+//    a reload; the game's input, saved with the page's button, replays
+//    headless to the same screens. A name changed in the field as a phone
+//    changes it (a word replaced, letters taken back, a character the PC has
+//    no key for) is the game's name as the field shows it. The joystick
+//    chosen there, calibrated and steered with the controls beside the
+//    picture.
 // 9. Once loaded, the page starts again with the network gone (its service
 //    worker's cache, named after the build's hash); another build's worker
 //    replaces the cache. The manifest's icons are the helicopter.
@@ -907,9 +908,10 @@ await check('on a touch screen a game is played with the fingers and its name ty
   await controlsBesideThePicture('the name');
   await touchPage.waitForTimeout(500); // the table is drawn before the name is taken
   await touchPage.keyboard.insertText(touchName); // the whole word in one input event
-  await touchPage.keyboard.press('Enter');
-  await waitForScreen('menu', 1, 20000, touchPage);
-  assert.ok(await touchPage.locator('#name').isHidden(), 'the name field goes with the table');
+  await waitForScreen('menu', 1, 20000, touchPage); // the tenth character ended the name
+  assert.ok(await touchPage.locator('#name').isVisible(), 'the name field waits for Enter');
+  await touchPage.keyboard.press('Enter'); // not the menu's
+  assert.ok(await touchPage.locator('#name').isHidden(), 'the name field goes with Enter');
   await touchPage.waitForTimeout(300);
   await touchPage.tap('#esc'); // EXIT
   assert.equal(await waitForExit(30000, touchPage), 0);
