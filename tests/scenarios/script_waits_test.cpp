@@ -165,12 +165,16 @@ TEST(ScriptWaitTest, AFifoIsReadToItsWritersEnd) {
     Child child = Spawn({"--headless", "--data-dir", dir.string(), "--script", fifo.string(),
                          "--trace", trace.string(), "--max-time", "4"});
     ASSERT_GT(child.pid, 0);
-    ASSERT_TRUE(Within(10000, [&] { return HasOpen(child.pid, fifo.string()); }));
-    if (writer < 0) writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(write(writer, script.data(), script.size()), static_cast<ssize_t>(script.size()));
-    close(writer);
-    bool ended = Within(30000, [&] { return Ended(child.pid); });
+    const bool opened = Within(10000, [&] { return HasOpen(child.pid, fifo.string()); });
+    EXPECT_TRUE(opened) << "the script was never opened";
+    if (opened && writer < 0) writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    EXPECT_GE(writer, 0);
+    if (opened && writer >= 0) {
+      EXPECT_EQ(write(writer, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+    }
+    if (writer >= 0) close(writer);
+    // A program that never ends (or never opened the script) is ended here.
+    bool ended = opened && Within(30000, [&] { return Ended(child.pid); });
     EXPECT_TRUE(ended);
     if (!ended) kill(child.pid, SIGKILL);
     ChildResult r = Finish(child);
