@@ -664,7 +664,15 @@
   }
 
   nameField.addEventListener('input', nameFromField);
+  // While the name is typed the bar below makes way: the device's keyboard
+  // leaves the picture little room.
+  nameField.addEventListener('focus', () => {
+    document.body.classList.add('typing');
+    fit();
+  });
   nameField.addEventListener('blur', () => {
+    document.body.classList.remove('typing');
+    fit();
     if (nameStays) endName(); // a touch elsewhere
   });
   nameField.addEventListener('compositionend', () => nameFromField(null));

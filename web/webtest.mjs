@@ -906,12 +906,18 @@ await check('on a touch screen a game is played with the fingers and its name ty
   await waitForScreen('highscore', 1, 20000, touchPage);
   await touchPage.tap('#name');
   await controlsBesideThePicture('the name');
+  // The device's keyboard leaves the page 140 px: the picture has them all.
+  await touchPage.setViewportSize({width: 844, height: 140});
+  await touchPage.waitForTimeout(100);
+  picture = await controlsBesideThePicture('the name under the keyboard');
+  assert.ok(picture.height >= 139, `above the keyboard the picture is ${picture.height} px high`);
   await touchPage.waitForTimeout(500); // the table is drawn before the name is taken
   await touchPage.keyboard.insertText(touchName); // the whole word in one input event
   await waitForScreen('menu', 1, 20000, touchPage); // the tenth character ended the name
   assert.ok(await touchPage.locator('#name').isVisible(), 'the name field waits for Enter');
   await touchPage.keyboard.press('Enter'); // not the menu's
   assert.ok(await touchPage.locator('#name').isHidden(), 'the name field goes with Enter');
+  await touchPage.setViewportSize({width: 844, height: 390}); // the keyboard folded away
   await touchPage.waitForTimeout(300);
   await touchPage.tap('#esc'); // EXIT
   assert.equal(await waitForExit(30000, touchPage), 0);
