@@ -158,7 +158,13 @@ hosts::ProgramResult PlayGame(platform::Machine& machine, RunHost& runHost, bool
                               const hosts::Script& script, const std::function<void()>& game) {
   machine.SetHost(&runHost);
   machine.RecordInput(record);
-  for (const platform::InputEvent& e : script.events) machine.QueueInput(e);
+  machine.QueueInputFrom(
+      [it = script.events.begin(), end = script.events.end()](platform::InputEvent& e) mutable {
+        if (it == end) return false;
+        e = *it;
+        ++it;  // not it++, which copies the iterator's open lines
+        return true;
+      });
   hosts::ProgramResult result = hosts::RunProgram(machine, game);
   runHost.Record();
   return result;

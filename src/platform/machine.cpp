@@ -66,6 +66,7 @@ void Machine::PassDeadlines() {
     if (host_) host_->OnRetrace(*this, now_);
     now_ = t;
   }
+  DrawInputUpTo(now_);
   bool applied = false;
   while (!input_.empty() && input_.front().time() <= now_) {
     InputEvent e = input_.front().Unpack();
@@ -101,7 +102,43 @@ std::uint32_t Machine::Ticks() {
   return ticks_;
 }
 
+void Machine::QueueInputFrom(std::function<bool(InputEvent&)> next) {
+  DrawInputUpTo(kForever - 1);  // what an earlier source still had is queued
+  source_ = std::move(next);
+  coming_.reset();
+  DrawInputUpTo(now_, true);
+  UpdateDeadline();
+}
+
+void Machine::DrawInputUpTo(Nanos time, bool asQueued) {
+  for (;;) {
+    if (!coming_ && source_) {
+      InputEvent e;
+      if (source_(e)) {
+        coming_ = e;
+      } else {
+        source_ = nullptr;
+      }
+    }
+    if (!coming_ || coming_->time > time) return;
+    const InputEvent e = *coming_;
+    coming_.reset();
+    if (asQueued) {
+      QueueOne(e);
+    } else {
+      Enqueue(e);
+    }
+  }
+}
+
 void Machine::QueueInput(const InputEvent& event) {
+  // A source's events at or before this one's time came first, as though all
+  // had been queued when it was given.
+  DrawInputUpTo(event.time);
+  QueueOne(event);
+}
+
+void Machine::QueueOne(const InputEvent& event) {
   if (event.time <= now_ && (input_.empty() || input_.front().time() > now_)) {
     // Picked up now (a real-time host, the autopilot): it takes effect at once.
     InputEvent e = event;
@@ -110,6 +147,11 @@ void Machine::QueueInput(const InputEvent& event) {
     NoteActivity();
     return;
   }
+  Enqueue(event);
+  UpdateDeadline();
+}
+
+void Machine::Enqueue(const InputEvent& event) {
   // A script's events come in time order: each goes to the end at once.
   if (input_.empty() || input_.back().time() <= event.time) {
     input_.emplace_back(event);
@@ -118,7 +160,6 @@ void Machine::QueueInput(const InputEvent& event) {
                                [](Nanos t, const PackedInput& e) { return t < e.time(); });
     input_.insert(it, PackedInput(event));
   }
-  UpdateDeadline();
 }
 
 void Machine::ApplyInput(const InputEvent& e) {

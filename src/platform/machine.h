@@ -9,7 +9,9 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -136,8 +138,15 @@ class Machine {
 
   // Input from outside, taking effect at its time (kept in time order).
   void QueueInput(const InputEvent& event);
-  std::size_t PendingInput() const { return input_.size(); }
-  Nanos NextInputTime() const { return input_.empty() ? kForever : input_.front().time(); }
+  // Input in time order that `next` gives one by one (false at its end),
+  // taken as its time comes, as if it had all been queued now: a script of
+  // millions of events is held once, by the script. `next` outlives its use.
+  void QueueInputFrom(std::function<bool(InputEvent&)> next);
+  std::size_t PendingInput() const { return input_.size() + (coming_ ? 1 : 0); }
+  Nanos NextInputTime() const {
+    const Nanos queued = input_.empty() ? kForever : input_.front().time();
+    return coming_ ? std::min(queued, coming_->time) : queued;
+  }
 
   // The program's surroundings.
   const std::string& ProgramPath() const { return config_.programPath; }
@@ -238,7 +247,15 @@ class Machine {
   bool quitRequested_ = false;
   bool endedFromOutside_ = false;
 
-  std::deque<PackedInput> input_;  // a whole script's may wait here
+  std::deque<PackedInput> input_;
+  // QueueInputFrom's input: the next of its events, drawn into input_ by its time.
+  std::function<bool(InputEvent&)> source_;
+  std::optional<InputEvent> coming_;
+  // The source's events up to `time` into input_ (`asQueued`: each as
+  // QueueInput takes it, one due now taking effect at once).
+  void DrawInputUpTo(Nanos time, bool asQueued = false);
+  void QueueOne(const InputEvent& event);
+  void Enqueue(const InputEvent& event);
 
   // Poll tracking for the skip-ahead.
   std::array<std::uint64_t, kPollBios + 256> pollValue_{};
