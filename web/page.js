@@ -434,7 +434,7 @@
     stick.hidden = finished || !joystick;
     fire.hidden = finished || !joystick;
     escButton.hidden = finished;
-    const naming = !finished && (screenName === 'highscore' || nameStays);
+    const naming = !finished && (screenName === 'highscore' || (nameStays && screenName === 'menu'));
     if (naming !== !nameForm.hidden) {
       nameForm.hidden = !naming;
       resetName();
@@ -464,6 +464,7 @@
       e.preventDefault();
       useTouch();
       startSound();
+      nameField.blur(); // the device's keyboard folds away for the picture
       for (const t of e.changedTouches) {
         fingers.set(t.identifier, {x: t.clientX, y: t.clientY, fromX: t.clientX, fromY: t.clientY, moved: false});
         if (mouseFinger === null) mouseFinger = t.identifier;

@@ -35,9 +35,9 @@
 //    a reload; the game's input, saved with the page's button, replays
 //    headless to the same screens. A name changed in the field as a phone
 //    changes it (a word replaced, letters taken back, a character the PC has
-//    no key for) is the game's name as the field shows it. The joystick
-//    chosen there, calibrated and steered with the controls beside the
-//    picture.
+//    no key for) is the game's name as the field shows it; a touch on the
+//    picture folds the keyboard away. The joystick chosen there, calibrated
+//    and steered with the controls beside the picture.
 // 9. Once loaded, the page starts again with the network gone (its service
 //    worker's cache, named after the build's hash); another build's worker
 //    replaces the cache. The manifest's icons are the helicopter.
@@ -974,6 +974,10 @@ await check('on a touch screen the name the field shows is the name the game tak
   for (let i = 0; i < 5; ++i) await touchPage.keyboard.press('Backspace'); // the game's cells keep BELLA
   await touchPage.keyboard.insertText(' Lé'); // no key types é
   assert.equal(await touchPage.inputValue('#name'), 'ANNA L');
+  const box = await touchPage.locator('#screen').boundingBox();
+  await touchPage.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2); // a look at the picture
+  assert.ok(await touchPage.evaluate(() => document.activeElement.id !== 'name'), 'the keyboard folds away');
+  await touchPage.tap('#name');
   await touchPage.keyboard.press('Enter');
   await waitForScreen('menu', 1, 20000, touchPage);
   await touchPage.tap('#esc');
