@@ -492,6 +492,61 @@ std::string Observed(Machine& m) {
 }
 
 // A restarted machine is a new machine: nothing of what ran on it before remains.
+// Input from a source in time order is drawn only as its time comes, and
+// the PC receives it exactly as if it had all been queued at the start:
+// what is due at once takes effect at once, and other input of the same
+// time comes after it.
+TEST(MachineInputSourceTest, DrawnAsItsTimeComesAsIfAllWereQueuedAtTheStart) {
+  const std::vector<InputEvent> script = {
+      InputEvent::Key(0, 'a', 0x1E),  // due at the start
+      InputEvent::MouseButton(1 * kSecond, 0, true),
+      InputEvent::MouseButton(1 * kSecond, 0, false),
+      InputEvent::Key(2 * kSecond, 'b', 0x30),
+      InputEvent::Key(3 * kSecond, 'c', 0x2E),
+  };
+  // Input from the host meanwhile, at the script's times and between them.
+  const std::vector<std::pair<platform::Nanos, InputEvent>> host = {
+      {500 * kMillisecond, InputEvent::Key(2 * kSecond, 'x', 0x2D)},
+      {2 * kSecond, InputEvent::JoyButton(2 * kSecond, 1, true)},
+  };
+  auto run = [&](bool fromSource, std::size_t& drawnByHalfASecond) {
+    Machine m(platform::MachineConfig{});
+    m.RecordInput(true);
+    std::size_t given = 0;
+    if (fromSource) {
+      m.QueueInputFrom([&](InputEvent& e) {
+        if (given == script.size()) return false;
+        e = script[given++];
+        return true;
+      });
+    } else {
+      for (const InputEvent& e : script) m.QueueInput(e);
+      given = script.size();
+    }
+    for (const auto& [at, e] : host) {
+      m.AdvanceTo(at);
+      if (at == 500 * kMillisecond) drawnByHalfASecond = given;
+      m.QueueInput(e);
+    }
+    m.AdvanceTo(4 * kSecond);
+    EXPECT_EQ(m.PendingInput(), 0u);
+    return m.recordedInput();
+  };
+  std::size_t all = 0, drawn = 0;
+  const std::vector<InputEvent> queued = run(false, all);
+  const std::vector<InputEvent> sourced = run(true, drawn);
+  EXPECT_EQ(drawn, 2u);  // the key due at once, and the next one looked at
+  ASSERT_EQ(sourced.size(), queued.size());
+  for (std::size_t i = 0; i < queued.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sourced[i].time, queued[i].time);
+    EXPECT_EQ(sourced[i].kind, queued[i].kind);
+    EXPECT_EQ(sourced[i].character, queued[i].character);
+    EXPECT_EQ(sourced[i].button, queued[i].button);
+    EXPECT_EQ(sourced[i].down, queued[i].down);
+  }
+}
+
 TEST(MachineRestartTest, LeavesNothingOfWhatRanBefore) {
   rotorflug::testing::ScratchDir dir("restart");
   ASSERT_TRUE(dir.made());
