@@ -158,13 +158,7 @@ hosts::ProgramResult PlayGame(platform::Machine& machine, RunHost& runHost, bool
                               const hosts::Script& script, const std::function<void()>& game) {
   machine.SetHost(&runHost);
   machine.RecordInput(record);
-  machine.QueueInputFrom(
-      [it = script.events.begin(), end = script.events.end()](platform::InputEvent& e) mutable {
-        if (it == end) return false;
-        e = *it;
-        ++it;  // not it++, which copies the iterator's open lines
-        return true;
-      });
+  machine.QueueInputFrom(script.events.Source());
   hosts::ProgramResult result = hosts::RunProgram(machine, game);
   runHost.Record();
   return result;

@@ -193,13 +193,7 @@ Verdict VerifyRecording(const hosts::Script& script, const std::string& name,
   Machine machine(config);
   VerifyHost host(scratch.path() + "/l.dat", verdict, deadline);
   machine.SetHost(&host);
-  machine.QueueInputFrom(
-      [it = script.events.begin(), end = script.events.end()](platform::InputEvent& e) mutable {
-        if (it == end) return false;
-        e = *it;
-        ++it;  // not it++, which copies the iterator's open lines
-        return true;
-      });
+  machine.QueueInputFrom(script.events.Source());
   const hosts::ProgramResult result = hosts::RunProgram(machine, game);
   machine.SetHost(nullptr);
   verdict.replayed = true;

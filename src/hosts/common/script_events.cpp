@@ -119,4 +119,13 @@ ScriptEvents::Iterator& ScriptEvents::Iterator::operator++() {
   return *this;
 }
 
+std::function<bool(platform::InputEvent&)> ScriptEvents::Source() const {
+  return [it = begin(), last = end()](platform::InputEvent& e) mutable {
+    if (it == last) return false;
+    e = *it;
+    ++it;  // not it++, which copies the iterator's open lines
+    return true;
+  };
+}
+
 }  // namespace hosts

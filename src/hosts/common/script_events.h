@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ class ScriptEvents {
 
   Iterator begin() const;
   Iterator end() const;
+  // The events one by one, as Machine::QueueInputFrom takes them (false at
+  // the end); the list outlives it.
+  std::function<bool(platform::InputEvent&)> Source() const;
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   // The first and the last event; an event of no input when there is none.

@@ -68,7 +68,7 @@ void WebHost::RestoreSavedFile() {
 
 void WebHost::UseScript(const hosts::Script& script, Machine& machine) {
   machine_ = &machine;
-  for (const platform::InputEvent& e : script.events) machine.QueueInput(e);
+  machine.QueueInputFrom(script.events.Source());
   screenshots_ = script.screenshots;
   std::stable_sort(screenshots_.begin(), screenshots_.end(),
                    [](const auto& a, const auto& b) { return a.time < b.time; });

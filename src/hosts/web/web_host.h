@@ -40,6 +40,7 @@ class WebHost final : public hosts::RealTimeHost {
   // empty): its events replace the player's until they are all delivered;
   // its screenshots are taken from the canvas. The game goes to the page as
   // a recording, which starts with what the machine's files hold now.
+  // `script` outlives the run: its events are drawn as their time comes.
   void UseScript(const hosts::Script& script, platform::Machine& machine);
   // The run has ended with `code`: last sound, the saved file, the page told.
   void Finish(platform::Machine& machine, int code);
