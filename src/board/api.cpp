@@ -119,7 +119,8 @@ BoardService::BoardService(Store& store, ReplayPool& pool, ServiceSettings setti
       submissions_(settings_.submissionsPerMinute),
       requests_(settings_.requestsPerMinute) {}
 
-void BoardService::Replay(long long id, std::string recording) {
+std::optional<std::shared_future<Outcome>> BoardService::Replay(long long id,
+                                                                std::string recording) {
   auto done = [this, id](const Outcome& outcome) {
     try {
       store_.Finish(id, outcome, NowMs());
@@ -128,12 +129,15 @@ void BoardService::Replay(long long id, std::string recording) {
       std::fprintf(stderr, "rotorflug-board: run %lld not stored: %s\n", id, e.what());
     }
   };
-  if (!pool_.Submit(std::move(recording), done)) {
+  std::optional<std::shared_future<Outcome>> replay = pool_.Submit(std::move(recording), done);
+  if (!replay) {
     try {
       store_.Release(id);  // the next sweep, or another server, takes it
     } catch (const Unavailable&) {
+      // Its claim runs out all the same.
     }
   }
+  return replay;
 }
 
 void BoardService::Sweep() {
@@ -249,16 +253,8 @@ void BoardService::Install(httplib::Server& server) {
       run->status = "pending";
     }
     if (added && run->status == "pending") {
-      std::optional<std::shared_future<Outcome>> replay =
-          pool_.Submit(std::move(s.recording), [this, id = id](const Outcome& outcome) {
-            try {
-              store_.Finish(id, outcome, NowMs());
-            } catch (const Unavailable& e) {
-              std::fprintf(stderr, "rotorflug-board: run %lld not stored: %s\n", id, e.what());
-            }
-          });
-      // A full queue: the run is stored, and the sweep replays it when there is room.
-      if (!replay) store_.Release(id);
+      // A full queue: the run is stored, and a sweep replays it when there is room.
+      std::optional<std::shared_future<Outcome>> replay = Replay(id, std::move(s.recording));
       if (replay && replay->wait_for(settings_.answerWithin) == std::future_status::ready) {
         if (std::optional<Run> finished = store_.Find(id)) run = finished;
       }

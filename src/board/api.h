@@ -40,7 +40,9 @@ class BoardService {
   void Sweep();
 
  private:
-  void Replay(long long id, std::string recording);
+  // Queues the run's replay, whose outcome is stored when it comes; nothing
+  // when the queue is full, and then the run's claim is let go.
+  std::optional<std::shared_future<Outcome>> Replay(long long id, std::string recording);
 
   Store& store_;
   ReplayPool& pool_;
