@@ -4,6 +4,7 @@
 
 #include "hosts/common/sha256.h"
 #include "hosts/common/shipped_levels.h"
+#include "hosts/common/utf8.h"
 
 namespace board {
 
@@ -11,33 +12,10 @@ namespace {
 
 // UTF-8 as a recording is written, without NUL: what a text column holds.
 bool IsText(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == 0) return false;
-    std::size_t follow = 0;
-    unsigned min = 0;
-    unsigned code = c;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      follow = 1, min = 0x80, code = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      follow = 2, min = 0x800, code = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      follow = 3, min = 0x10000, code = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + follow >= text.size()) return false;
-    for (std::size_t k = 1; k <= follow; ++k) {
-      const auto f = static_cast<unsigned char>(text[i + k]);
-      if ((f & 0xC0) != 0x80) return false;
-      code = (code << 6) | (f & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += follow + 1;
+  std::size_t pos = 0;
+  char32_t c = 0;
+  while (pos < text.size()) {
+    if (!hosts::DecodeUtf8(text, pos, c) || c == 0) return false;
   }
   return true;
 }
