@@ -110,6 +110,15 @@ void Machine::QueueInputFrom(std::function<bool(InputEvent&)> next) {
   UpdateDeadline();
 }
 
+void Machine::HandOverControls() {
+  source_ = nullptr;
+  coming_.reset();
+  input_.clear();
+  config_.maxTime = 0;
+  config_.endAt = 0;
+  UpdateDeadline();
+}
+
 void Machine::DrawInputUpTo(Nanos time, bool asQueued) {
   for (;;) {
     if (!coming_ && source_) {

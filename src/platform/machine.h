@@ -143,6 +143,9 @@ class Machine {
   // millions of events is held once, by the script. `next` outlives its use.
   void QueueInputFrom(std::function<bool(InputEvent&)> next);
   std::size_t PendingInput() const { return input_.size() + (coming_ ? 1 : 0); }
+  // Someone at the controls goes on from here (a replay taken over): the
+  // input not yet taken and the times the run was to stop at are dropped.
+  void HandOverControls();
   Nanos NextInputTime() const {
     const Nanos queued = input_.empty() ? kForever : input_.front().time();
     return coming_ ? std::min(queued, coming_->time) : queued;

@@ -547,6 +547,34 @@ TEST(MachineInputSourceTest, DrawnAsItsTimeComesAsIfAllWereQueuedAtTheStart) {
   }
 }
 
+// A replay taken over: what the script still had never arrives, the player's
+// input does, and neither the time limit nor the recorded end stops the run.
+TEST(MachineHandOverTest, DropsTheScriptsRestAndItsEnd) {
+  for (bool endFromOutside : {false, true}) {
+    SCOPED_TRACE(endFromOutside);
+    platform::MachineConfig config;
+    (endFromOutside ? config.endAt : config.maxTime) = 2 * kSecond;
+    Machine m(config);
+    m.RecordInput(true);
+    int given = 0;
+    m.QueueInputFrom([&](InputEvent& e) {
+      if (given == 3) return false;
+      e = InputEvent::Key((given++ + 1) * 500 * kMillisecond, 'a', 0x1E);
+      return true;
+    });
+    m.QueueInput(InputEvent::Key(1500 * kMillisecond, 'q', 0x10));
+    m.AdvanceTo(600 * kMillisecond);
+    m.HandOverControls();
+    EXPECT_EQ(m.PendingInput(), 0u);
+    m.QueueInput(InputEvent::Key(700 * kMillisecond, 'b', 0x30));
+    EXPECT_NO_THROW(m.AdvanceTo(5 * kSecond));
+    EXPECT_FALSE(m.endedFromOutside());
+    std::string keys;
+    for (const InputEvent& e : m.recordedInput()) keys += static_cast<char>(e.character);
+    EXPECT_EQ(keys, "ab");
+  }
+}
+
 TEST(MachineRestartTest, LeavesNothingOfWhatRanBefore) {
   rotorflug::testing::ScratchDir dir("restart");
   ASSERT_TRUE(dir.made());
