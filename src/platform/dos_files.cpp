@@ -289,6 +289,7 @@ std::uint16_t DosFiles::Lock(const std::string& path, std::uint16_t& handle) {
     handle = NewHandle();
     open_[handle] = -1;
     paths_[handle] = path;
+    Held(handle);
     return std::uint16_t{0};
   };
   const auto giveUpAt = std::chrono::steady_clock::now() + kLockPatience;
@@ -331,6 +332,7 @@ std::uint16_t DosFiles::Lock(const std::string& path, std::uint16_t& handle) {
       handle = NewHandle();
       open_[handle] = fd;
       paths_[handle] = path;
+      Held(handle);
       return 0;
     }
     ::close(fd);
@@ -338,9 +340,19 @@ std::uint16_t DosFiles::Lock(const std::string& path, std::uint16_t& handle) {
   return Failed(dos::kAccessDenied, path, "it changes all the time");
 }
 
+void DosFiles::Held(std::uint16_t handle) {
+  locks_.insert(handle);
+  if (lockHook_) lockHook_(PathOf(handle), true);
+}
+
+void DosFiles::LettingGo(std::uint16_t handle) {
+  if (locks_.erase(handle) && lockHook_) lockHook_(PathOf(handle), false);
+}
+
 std::uint16_t DosFiles::Unlock(std::uint16_t handle, const std::string& path) {
   auto it = open_.find(handle);
   if (it == open_.end()) return dos::kInvalidHandle;
+  LettingGo(handle);
   // Erased while still held: a copy waiting for it finds it gone and locks
   // the next one.
   struct stat held {
@@ -355,6 +367,7 @@ std::uint16_t DosFiles::Unlock(std::uint16_t handle, const std::string& path) {
 std::uint16_t DosFiles::Close(std::uint16_t handle) {
   auto it = open_.find(handle);
   if (it == open_.end()) return dos::kInvalidHandle;
+  LettingGo(handle);
   const int fd = it->second;
   open_.erase(it);
   const std::string path = PathOf(handle);

@@ -91,6 +91,12 @@ class DosFiles {
   static constexpr std::chrono::seconds kLockPatience{5};
   // Called about every 20 ms while Lock waits, in the program's thread.
   void SetWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
+  // Called with true once Lock holds `path`, and with false just before
+  // Unlock or Close lets it go: copies of the program that share no file
+  // system (the browser's tabs) take their turns through the host as well.
+  void SetLockHook(std::function<void(const std::string& path, bool held)> hook) {
+    lockHook_ = std::move(hook);
+  }
 
   // The last call that failed, in the host's terms: the file and the reason,
   // for a message beside the program's own report.
@@ -125,11 +131,15 @@ class DosFiles {
   // Replaces the contents of the regular file `target` by those of `from`
   // with one write, where a rename cannot be done; `from` is erased after.
   std::uint16_t ReplaceInPlace(const std::string& from, const std::string& target);
+  void Held(std::uint16_t handle);       // a lock given out
+  void LettingGo(std::uint16_t handle);  // before a lock's handle is let go
 
   std::map<std::uint16_t, int> open_;  // DOS handle -> host descriptor (-1: a lock not kept)
   std::map<std::uint16_t, std::string> paths_;
   std::set<std::uint16_t> written_;  // handles written through: what Commit syncs
   std::function<void()> waitHook_;
+  std::function<void(const std::string&, bool)> lockHook_;
+  std::set<std::uint16_t> locks_;  // handles Lock gave out
   std::optional<Failure> lastFailure_;
   std::vector<std::string> warnings_;
   std::string dir_;  // see JoinReadOnlyDirectory; "" when not joined

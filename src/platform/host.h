@@ -3,6 +3,7 @@
 // (or not). The machine calls it; it never calls game code.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "clock.h"
@@ -38,6 +39,8 @@ class Host {
   // The program waits outside the PC (for a lock another copy holds), in
   // real time: a host keeps its window alive and may ask it to quit.
   virtual void WhileBlocked(Machine&) {}
+  // The program holds the lock `path` (held), or is about to let it go.
+  virtual void OnLock(Machine&, const std::string& /*path*/, bool /*held*/) {}
 };
 
 }  // namespace platform

@@ -35,6 +35,9 @@ Machine::Machine(MachineConfig config, Vga&& vga)
     if (host_) host_->WhileBlocked(*this);
     if (quitRequested_) throw ProgramEnd{0};
   });
+  files_.SetLockHook([this](const std::string& path, bool held) {
+    if (host_) host_->OnLock(*this, path, held);
+  });
 }
 
 Machine::~Machine() = default;

@@ -56,4 +56,27 @@ TEST(DosFilesLock, CopiesTakeTurnsAndLoseNoChange) {
   EXPECT_FALSE(fs::exists(lock));
 }
 
+// The host hears of each lock held and let go (by Unlock or Close), and of
+// nothing else.
+
+TEST(DosFilesLock, TheHostHearsWhenALockIsHeldAndLetGo) {
+  const rotorflug::testing::ScratchDir scratch("rf_lock_hook");
+  ASSERT_TRUE(scratch.made());
+  const std::string lock = (scratch.path() / "t.lock").string();
+  const std::string plain = (scratch.path() / "t.dat").string();
+  platform::DosFiles files;
+  std::vector<std::string> heard;
+  files.SetLockHook([&](const std::string& path, bool held) {
+    heard.push_back(std::string(held ? "+" : "-").append(fs::path(path).filename().string()));
+  });
+  std::uint16_t h = 0;
+  ASSERT_EQ(files.Lock(lock, h), 0);
+  ASSERT_EQ(files.Unlock(h, lock), 0);
+  ASSERT_EQ(files.Lock(lock, h), 0);
+  ASSERT_EQ(files.Close(h), 0);
+  ASSERT_EQ(files.Create(plain, h), 0);
+  ASSERT_EQ(files.Close(h), 0);
+  EXPECT_EQ(heard, (std::vector<std::string>{"+t.lock", "-t.lock", "+t.lock", "-t.lock"}));
+}
+
 }  // namespace
