@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kScreenRows = 200;
 constexpr int kTileBytes = kTileSize * kTileSize;  // 400
-constexpr int kTilePlaneBytes = kTileBytes / 4;    // 100
 constexpr int kTileGroups = kTileSize / 4;         // 5 bytes per row in each plane
 constexpr int kSpriteBytes = kSpriteSize * kSpriteSize;
 
@@ -93,7 +92,9 @@ void DrawTile(std::int16_t x, std::int16_t y, std::uint8_t code) {
   if (y <= -20 || code == kEmpty) return;
   // There are pictures for the codes 1..3 only; any other code shows as rock.
   if (code > kDamagedTarget) code = kSolid;
-  const std::uint8_t* source = &PlanarTiles[kTileBytes * (code - 1)];
+  // The tile's pixels row by row: the bytes PlanarTiles holds plane by plane,
+  // with the same four Map Mask writes, in one copy a row.
+  const std::uint8_t* source = TilePictures[code];
   int top = 0;  // rows clipped at the top
   int n = 20;   // rows drawn
   if (y < 0) {
@@ -104,8 +105,8 @@ void DrawTile(std::int16_t x, std::int16_t y, std::uint8_t code) {
   if (y > 180) n = 200 - y;
   if (n <= 0) return;
   const std::uint16_t start = static_cast<std::uint16_t>(PageOffset + y * kBytesPerRow + x / 4);
-  pc::PokeVideoPlanes(start, source + kTileGroups * top, kTilePlaneBytes, kTileGroups,
-                      static_cast<std::size_t>(n), kBytesPerRow);
+  pc::PokeVideoPixels(start, source + kTileSize * top, kTileGroups, static_cast<std::size_t>(n),
+                      kBytesPerRow);
 }
 
 std::uint8_t SteeringPicture(const FlightState& f) {

@@ -129,6 +129,10 @@ class Machine {
   // such a rectangle from planes + p * planeBytes.
   void WriteVideoPlanes(std::uint16_t offset, const std::uint8_t* planes, std::size_t planeBytes,
                         std::size_t width, std::size_t rows, std::uint16_t stride);
+  // The same picture given as its pixels, 4 * width a row: WriteVideoPlanes
+  // of its four planes (pixel x of a row in plane x mod 4).
+  void WriteVideoPixels(std::uint16_t offset, const std::uint8_t* pixels, std::size_t width,
+                        std::size_t rows, std::uint16_t stride);
 
   // Software interrupts: 10h video, 15h wait, 33h mouse.
   void Interrupt(std::uint8_t number, Registers& r);

@@ -70,6 +70,10 @@ void PokeVideoPlanes(std::uint16_t off, const std::uint8_t* planes, std::size_t 
                      std::size_t width, std::size_t rows, std::uint16_t stride) {
   M().WriteVideoPlanes(off, planes, planeBytes, width, rows, stride);
 }
+void PokeVideoPixels(std::uint16_t off, const std::uint8_t* pixels, std::size_t width,
+                     std::size_t rows, std::uint16_t stride) {
+  M().WriteVideoPixels(off, pixels, width, rows, stride);
+}
 
 void Intr(std::uint8_t number, Registers& r) {
   M().Interrupt(number, r);

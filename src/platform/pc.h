@@ -48,6 +48,10 @@ void PokeVideoRect(std::uint16_t off, const std::uint8_t* bytes, std::size_t wid
 // planes + p * planeBytes. The same as those four OutWord and PokeVideoRect.
 void PokeVideoPlanes(std::uint16_t off, const std::uint8_t* planes, std::size_t planeBytes,
                      std::size_t width, std::size_t rows, std::uint16_t stride);
+// The same for a picture given as its pixels, 4 * width bytes a row (pixel
+// x of a row is plane x mod 4 at address x div 4): PokeVideoPlanes of its planes.
+void PokeVideoPixels(std::uint16_t off, const std::uint8_t* pixels, std::size_t width,
+                     std::size_t rows, std::uint16_t stride);
 
 void Intr(std::uint8_t number, Registers& r);
 void DisableInterrupts();

@@ -19,21 +19,15 @@ Vga::Vga(std::vector<VideoByte>&& memory) : memory_(std::move(memory)) {
 
 void Vga::FillCpu16(std::uint16_t offset, std::uint16_t value, std::size_t n) {
   const auto low = static_cast<std::uint8_t>(value), high = static_cast<std::uint8_t>(value >> 8);
-  // The words lie in one 64 KiB bank: in each plane, their addresses are
-  // side by side, all of them with all planes enabled, every fourth in chain-4.
+  // The words lie in one 64 KiB bank: with all planes enabled, their
+  // addresses' planes are 8n bytes side by side; in chain-4, 2n.
   const std::size_t linear = writeBase_ + offset;
   if (low == high && writeKind_ == WriteKind::kAllPlanes) {
-    for (std::size_t p = 0; p < 4; ++p)
-      std::memset(&memory_[p * kPlaneSize + (linear & (kPlaneSize - 1))], low, 2 * n);
+    std::memset(AddressAt(linear), low, 8 * n);
     return;
   }
   if (low == high && writeKind_ == WriteKind::kChain4 && mapMask_ == 0x0F) {
-    const std::size_t first = linear & (kMemorySize - 1), end = first + 2 * n;
-    for (std::size_t p = 0; p < 4; ++p) {
-      const std::size_t from = first + ((p - first) & 3);  // the run's first byte of plane p
-      if (from >= end) continue;
-      std::memset(&memory_[p * kPlaneSize + (from >> 2)], low, (end - 1 - from) / 4 + 1);
-    }
+    std::memset(&memory_[linear & (kMemorySize - 1)], low, 2 * n);
     return;
   }
   for (std::size_t i = 0; i < n; ++i) WriteCpu16(static_cast<std::uint16_t>(offset + 2 * i), value);
@@ -44,9 +38,7 @@ void Vga::SetMode(std::uint8_t mode, bool clearScreen) {
   graphics_ = (mode == 0x13);
   if (graphics_ && clearScreen) {
     // Chained, the screen's bytes are the first addresses of every plane.
-    for (std::size_t p = 0; p < 4; ++p)
-      std::fill_n(memory_.begin() + static_cast<std::ptrdiff_t>(p * kPlaneSize), kMode13hPlaneBytes,
-                  VideoByte{0});
+    std::fill_n(memory_.begin(), 4 * kMode13hPlaneBytes, VideoByte{0});
   }
   seq_.fill(0);
   crtc_.fill(0);
@@ -117,14 +109,18 @@ void Vga::RenderIndices(std::uint16_t start, std::uint8_t* indices) const {
     std::fill(indices, indices + kScreenWidth * kScreenHeight, std::uint8_t{0});
     return;
   }
-  // Four pixels side by side are the four planes of one address.
-  const VideoByte* planes = memory_.data();
+  // Four pixels side by side are the four planes of one address, as in memory.
+  constexpr int kRowAddresses = kScreenWidth / 4;
   for (int y = 0; y < kScreenHeight; ++y) {
     std::uint8_t* row = indices + y * kScreenWidth;
-    for (int g = 0; g < kScreenWidth / 4; ++g) {
-      const std::size_t a = static_cast<std::uint16_t>(start + y * 80 + g);
-      for (std::size_t p = 0; p < 4; ++p)
-        row[4 * g + p] = static_cast<std::uint8_t>(planes[p * kPlaneSize + a]);
+    const std::size_t first = static_cast<std::uint16_t>(start + y * kRowAddresses);
+    if (first + kRowAddresses <= 0x10000) {
+      std::memcpy(row, &memory_[4 * first], kScreenWidth);
+      continue;
+    }
+    for (int g = 0; g < kRowAddresses; ++g) {  // the row wraps at the CRTC's 64 KiB
+      const std::size_t a = static_cast<std::uint16_t>(first + g);
+      std::memcpy(row + 4 * g, &memory_[4 * a], 4);
     }
   }
 }

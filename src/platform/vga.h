@@ -82,15 +82,14 @@ class Vga {
       case WriteKind::kNone:  // text mode maps B800h, not A000h
       case WriteKind::kOnePlane:
         return;
-      case WriteKind::kChain4:  // plane linear mod 4 at linear div 4
-        if (mapMask_ >> (linear & 3) & 1)
-          memory_[(linear & 3) * kPlaneSize + ((linear & (kMemorySize - 1)) >> 2)] = v;
+      case WriteKind::kChain4:  // plane linear mod 4 at linear div 4: in memory, at linear
+        if (mapMask_ >> (linear & 3) & 1) memory_[linear & (kMemorySize - 1)] = v;
         return;
       case WriteKind::kAllPlanes:
       case WriteKind::kPlanes: {
-        VideoByte* a = &memory_[linear & (kPlaneSize - 1)];
+        VideoByte* a = AddressAt(linear);
         for (unsigned p = 0; p < 4; ++p)
-          if (mapMask_ >> p & 1) a[p * kPlaneSize] = v;
+          if (mapMask_ >> p & 1) a[p] = v;
         return;
       }
     }
@@ -102,8 +101,8 @@ class Vga {
         WriteCpu(static_cast<std::uint16_t>(offset + i), bytes[i]);
       return;
     }
-    // Within one 64 KiB bank, so within one plane, side by side.
-    CopyShort(OnePlaneAt(offset), bytes, n);
+    // Within one 64 KiB bank, so within one plane, every fourth byte.
+    CopyToPlane(OnePlaneAt(offset), bytes, n);
   }
   // `rows` runs of `width` bytes each, `stride` bytes apart at A000:offset on,
   // their bytes one after the other at `bytes`: a sprite or tile, row by row.
@@ -125,9 +124,12 @@ class Vga {
                        std::size_t width, std::size_t rows, std::uint16_t stride) {
     if (planar_ && WithinBank(offset, width, rows, stride)) {
       // Nothing sees the Map Mask between the planes: it ends on the last.
-      VideoByte* to = &memory_[(writeBase_ + offset) & (kPlaneSize - 1)];
-      for (std::size_t p = 0; p < 4; ++p)
-        CopyRect(to + p * kPlaneSize, planes + p * planeBytes, width, rows, stride);
+      VideoByte* to = AddressAt(writeBase_ + offset);
+      for (std::size_t r = 0; r < rows; ++r, to += 4 * stride, planes += width) {
+        for (std::size_t g = 0; g < width; ++g) {
+          for (std::size_t p = 0; p < 4; ++p) to[4 * g + p] = VideoByte{planes[p * planeBytes + g]};
+        }
+      }
       WriteSequencer(kSeqMapMask, 0x08);
       return;
     }
@@ -136,16 +138,44 @@ class Vga {
       WriteCpuRect(offset, planes + p * planeBytes, width, rows, stride);
     }
   }
+  // The same picture given as its pixels, 4 * width a row (pixel x of a row
+  // is plane x mod 4 at address x div 4): WritePlanesRect of its planes. In
+  // memory the four planes of an address lie side by side, so a row of
+  // pixels is one copy.
+  void WritePixelsRect(std::uint16_t offset, const std::uint8_t* pixels, std::size_t width,
+                       std::size_t rows, std::uint16_t stride) {
+    if (planar_ && WithinBank(offset, width, rows, stride)) {
+      VideoByte* to = AddressAt(writeBase_ + offset);
+      if (width == 5) {  // a tile's row: 20 pixels, a 16-byte move and a 4-byte one
+        for (std::size_t r = 0; r < rows; ++r, to += 4 * stride, pixels += 20) {
+          std::memcpy(to, pixels, 16);
+          std::memcpy(to + 16, pixels + 16, 4);
+        }
+      } else {
+        for (std::size_t r = 0; r < rows; ++r, to += 4 * stride, pixels += 4 * width)
+          std::memcpy(to, pixels, 4 * width);
+      }
+      WriteSequencer(kSeqMapMask, 0x08);
+      return;
+    }
+    for (unsigned p = 0; p < 4; ++p) {
+      WriteSequencer(kSeqMapMask, static_cast<std::uint8_t>(1u << p));
+      for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t g = 0; g < width; ++g) {
+          WriteCpu(static_cast<std::uint16_t>(offset + r * stride + g),
+                   pixels[r * 4 * width + 4 * g + p]);
+        }
+      }
+    }
+  }
   // A word at A000:offset (offset < FFFFh): the low byte at offset, the high at offset + 1.
   void WriteCpu16(std::uint16_t offset, std::uint16_t value) {
     const auto low = static_cast<std::uint8_t>(value), high = static_cast<std::uint8_t>(value >> 8);
     if (writeKind_ == WriteKind::kAllPlanes) {
-      // Both addresses lie in one bank: side by side in each plane.
-      VideoByte* a = &memory_[(writeBase_ + offset) & (kPlaneSize - 1)];
-      for (std::size_t p = 0; p < 4; ++p) {
-        a[p * kPlaneSize] = VideoByte{low};
-        a[p * kPlaneSize + 1] = VideoByte{high};
-      }
+      // Both addresses lie in one bank: their planes are eight bytes side by side.
+      VideoByte* a = AddressAt(writeBase_ + offset);
+      std::memset(a, low, 4);
+      std::memset(a + 4, high, 4);
       return;
     }
     WriteCpu(offset, low);
@@ -163,11 +193,10 @@ class Vga {
   }
   bool chain4() const { return (seq_[kSeqMemoryMode] & 0x08) != 0; }
   std::uint8_t plane(int p, std::size_t address) const {
-    return static_cast<std::uint8_t>(
-        memory_[static_cast<std::size_t>(p & 3) * kPlaneSize + address % kPlaneSize]);
+    return static_cast<std::uint8_t>(memory_[4 * (address % kPlaneSize) + (p & 3)]);
   }
   void setPlane(int p, std::size_t address, std::uint8_t v) {
-    memory_[static_cast<std::size_t>(p & 3) * kPlaneSize + address % kPlaneSize] = VideoByte{v};
+    memory_[4 * (address % kPlaneSize) + (p & 3)] = VideoByte{v};
   }
   const Rgb6& dac(int index) const { return dac_[static_cast<std::size_t>(index) & 0xFF]; }
 
@@ -191,49 +220,30 @@ class Vga {
     if (planar_) writeKind_ = kPlanarKind[mapMask_];
   }
 
-  // The four planes one after the other: plane p's byte at address a is
-  // memory_[p * kPlaneSize + a], so that the drawing of Mode X, a plane at a
-  // time, writes side by side.
+  // The four planes of an address side by side: plane p's byte at address a
+  // is memory_[4 * a + p]. A row of the picture is a row of memory, a tile's
+  // row of 20 pixels one copy, and chain-4's linear address its own index.
   // Not a character type, so that the compiler knows a write to video memory
   // changes none of the card's registers or anything else of the machine's.
   enum class VideoByte : std::uint8_t {};
   explicit Vga(std::vector<VideoByte>&& memory);  // powered on in the memory given
+  // Plane 0's byte of an unchained linear address; the other planes follow it.
+  VideoByte* AddressAt(std::size_t linear) { return &memory_[4 * (linear & (kPlaneSize - 1))]; }
   // Where A000:offset lands in the one plane the Map Mask enables.
-  VideoByte* OnePlaneAt(std::uint16_t offset) {
-    return &memory_[onePlane_ * kPlaneSize + ((writeBase_ + offset) & (kPlaneSize - 1))];
-  }
+  VideoByte* OnePlaneAt(std::uint16_t offset) { return AddressAt(writeBase_ + offset) + onePlane_; }
   // Whether a rectangle from A000:offset on stays below the end of the bank.
   static bool WithinBank(std::uint16_t offset, std::size_t width, std::size_t rows,
                          std::uint16_t stride) {
     return rows == 0 || offset + (rows - 1) * stride + width <= 0x10000;
   }
-  // Rows of a rectangle into one plane, side by side in it.
+  // Rows of a rectangle into one plane (`to` in it), every fourth byte.
   static void CopyRect(VideoByte* to, const std::uint8_t* bytes, std::size_t width,
                        std::size_t rows, std::uint16_t stride) {
-    if (width == 5) {  // a tile's rows: a four-byte move and a byte, both loaded first
-      for (std::size_t r = 0; r < rows; ++r, to += stride, bytes += width) {
-        std::uint32_t head;
-        std::memcpy(&head, bytes, 4);
-        const std::uint8_t fifth = bytes[4];
-        std::memcpy(to, &head, 4);
-        to[4] = VideoByte{fifth};
-      }
-      return;
-    }
-    for (std::size_t r = 0; r < rows; ++r, to += stride, bytes += width)
-      CopyShort(to, bytes, width);
+    for (std::size_t r = 0; r < rows; ++r, to += 4 * stride, bytes += width)
+      CopyToPlane(to, bytes, width);
   }
-  // n bytes into video memory; a tile's row is five, where a call to memcpy
-  // would cost more than the copy.
-  static void CopyShort(VideoByte* to, const std::uint8_t* from, std::size_t n) {
-    if (n >= 4 && n <= 8) {  // two four-byte moves, overlapping as they need
-      std::memcpy(to, from, 4);
-      std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n > 8) {
-      std::memcpy(to, from, n);
-    } else {
-      for (std::size_t i = 0; i < n; ++i) to[i] = VideoByte{from[i]};
-    }
+  static void CopyToPlane(VideoByte* to, const std::uint8_t* from, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) to[4 * i] = VideoByte{from[i]};
   }
   std::vector<VideoByte> memory_;
   std::size_t writeBase_ = 0;  // the write bank's first linear address

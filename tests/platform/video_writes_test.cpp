@@ -127,7 +127,7 @@ class Monitor : public platform::Host {
   void OnTrace(std::string_view) override {}
 };
 
-enum class RunKind { kBytes, kWords, kRect, kPlanes };
+enum class RunKind { kBytes, kWords, kRect, kPlanes, kPixels };
 
 struct RunCase {
   const char* what;
@@ -168,6 +168,12 @@ TEST(VideoRunsTest, WriteWhatTheirSingleWritesWriteAndWhenTheyDo) {
       {"planes across a retrace", false, 0x01, 100, kPlanes, 20, 0, 10},
       {"planes wrapping at FFFFh", false, 0x08, 0xFE80, kPlanes, 6, 0, 5},
       {"planes in chain-4", true, 0x0F, 1000, kPlanes, 8, 0, 5},
+      {"tile as pixels", false, 0x0F, 16000 + 805, kPixels, 20, 0, 5},
+      {"tile's top rows as pixels", false, 0x02, 32000 + 80 * 187, kPixels, 13, 0, 5},
+      {"wide picture as pixels", false, 0x0F, 4000, kPixels, 9, 0, 17},
+      {"pixels across a retrace", false, 0x01, 100, kPixels, 20, 0, 10},
+      {"pixels wrapping at FFFFh", false, 0x08, 0xFE80, kPixels, 6, 0, 5},
+      {"pixels in chain-4", true, 0x0F, 1000, kPixels, 8, 0, 5},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,9 +182,9 @@ TEST(VideoRunsTest, WriteWhatTheirSingleWritesWriteAndWhenTheyDo) {
     single.SetHost(&singleSaw);
     run.SetHost(&runSaw);
     const std::size_t planeBytes = c.count * c.width;
-    const std::size_t byteCount = c.kind == kRect     ? planeBytes
-                                  : c.kind == kPlanes ? 4 * planeBytes
-                                                      : c.count;
+    const std::size_t byteCount = c.kind == kRect                          ? planeBytes
+                                  : c.kind == kPlanes || c.kind == kPixels ? 4 * planeBytes
+                                                                           : c.count;
     std::vector<std::uint8_t> bytes(byteCount);
     for (std::size_t i = 0; i < byteCount; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
     for (platform::Machine* m : {&single, &run}) {
@@ -227,6 +233,18 @@ TEST(VideoRunsTest, WriteWhatTheirSingleWritesWriteAndWhenTheyDo) {
           }
         }
         run.WriteVideoPlanes(c.offset, bytes.data(), planeBytes, c.width, c.count, kRectStride);
+        break;
+      case kPixels:  // pixel x of a row in plane x mod 4
+        for (unsigned p = 0; p < 4; ++p) {
+          single.Out16(0x3C4, static_cast<std::uint16_t>((1u << p) << 8 | 0x02));
+          for (std::size_t row = 0; row < c.count; ++row) {
+            for (std::size_t i = 0; i < c.width; ++i) {
+              const auto at = static_cast<std::uint16_t>(c.offset + row * kRectStride + i);
+              single.Write8(0xA000, at, bytes[(row * c.width + i) * 4 + p]);
+            }
+          }
+        }
+        run.WriteVideoPixels(c.offset, bytes.data(), c.width, c.count, kRectStride);
         break;
     }
     EXPECT_TRUE(run.portLog() == single.portLog()) << run.portLog().size() << " port accesses";
