@@ -30,14 +30,10 @@ bool JoyAnyButton() {
 }
 
 std::uint16_t JoyReadX() {
-  std::uint32_t passes = 0;
   pc::DisableInterrupts();  // no interrupt handler may stretch the measured time
   pc::OutByte(kGamePort, 0);
-  std::uint8_t port;
-  do {
-    ++passes;
-    port = pc::InByte(kGamePort);
-  } while ((port & kAxisX) != 0 && passes != kMaxPasses);
+  // Read until the one-shot has run out, counting the passes.
+  const std::uint32_t passes = pc::ReadsWhileSet(kGamePort, kAxisX, kMaxPasses);
   pc::EnableInterrupts();
   return static_cast<std::uint16_t>(passes);
 }

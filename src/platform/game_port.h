@@ -20,6 +20,14 @@ class GamePort {
   void Trigger();
   std::uint8_t Read();
   bool OneShotRunning() const { return connected_ && passesLeft_ > 0; }
+  static constexpr std::uint8_t kAxisXBit = 0x01;
+  // Passes before a running one-shot ends, and n reads (n <= that) in one:
+  // the value each of them reads.
+  std::int32_t RemainingPasses() const { return connected_ ? passesLeft_ : 0; }
+  std::uint8_t ReadRunning(std::int32_t n) {
+    passesLeft_ -= n - 1;
+    return Read();
+  }
 
   void SetAxis(double x);                 // -1 full left ... 1 full right
   void SetButton(int button, bool down);  // button 1 or 2

@@ -338,6 +338,31 @@ std::uint8_t Machine::In8(std::uint16_t port) {
   return v;
 }
 
+std::uint32_t Machine::ReadsWhileSet(std::uint16_t port, std::uint8_t mask, std::uint32_t limit) {
+  std::uint32_t reads = 0;
+  while (reads < limit) {
+    if (port == 0x201 && (mask & GamePort::kAxisXBit) && gamePort_.OneShotRunning()) {
+      // Every read up to the one-shot's end shows the axis bit: up to the
+      // next deadline in one go, which the last of them reaches as its own would.
+      const auto left = std::min<std::uint32_t>(limit - reads, gamePort_.RemainingPasses());
+      const std::size_t k = TransfersToDeadline(kPortAccessCost, left);
+      const std::uint8_t v = gamePort_.ReadRunning(static_cast<std::int32_t>(k));
+      if (recordPorts_) {
+        for (std::size_t i = 0; i < k; ++i)
+          portLog_.push_back(
+              {now_ + static_cast<Nanos>(i) * kPortAccessCost, port, v, false, false});
+      }
+      NoteActivity();
+      reads += static_cast<std::uint32_t>(k);
+      Spend(static_cast<Nanos>(k) * kPortAccessCost);
+      continue;
+    }
+    ++reads;
+    if ((In8(port) & mask) == 0) break;
+  }
+  return reads;
+}
+
 void Machine::WriteVideoBytes(std::uint16_t offset, const std::uint8_t* bytes, std::size_t n) {
   NoteActivity();
   while (n > 0) {

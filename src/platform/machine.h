@@ -93,6 +93,10 @@ class Machine {
   void Out8(std::uint16_t port, std::uint8_t value);
   void Out16(std::uint16_t port, std::uint16_t value);  // low byte to port, high byte to port + 1
   std::uint8_t In8(std::uint16_t port);
+  // In8 of `port` until a read shows none of `mask`'s bits, or `limit` reads:
+  // the reads made, at the times, with the effects and the log of that many
+  // In8 calls. The game port's running one-shot is read in runs.
+  std::uint32_t ReadsWhileSet(std::uint16_t port, std::uint8_t mask, std::uint32_t limit);
 
   // Real-mode memory: 0000h (vectors), 0040h (BIOS data), A000h (video window).
   std::uint8_t Read8(std::uint16_t segment, std::uint16_t offset);

@@ -41,6 +41,9 @@ void OutWord(std::uint16_t port, std::uint16_t v) {
 std::uint8_t InByte(std::uint16_t port) {
   return M().In8(port);
 }
+std::uint32_t ReadsWhileSet(std::uint16_t port, std::uint8_t mask, std::uint32_t limit) {
+  return M().ReadsWhileSet(port, mask, limit);
+}
 
 std::uint8_t PeekByte(std::uint16_t seg, std::uint16_t off) {
   return M().Read8(seg, off);

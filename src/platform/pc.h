@@ -30,6 +30,9 @@ void Attach(platform::Machine* machine);
 void OutByte(std::uint16_t port, std::uint8_t v);
 void OutWord(std::uint16_t port, std::uint16_t v);
 std::uint8_t InByte(std::uint16_t port);
+// A polling loop in one call: InByte(port) until a read shows none of
+// `mask`'s bits, or `limit` reads; the reads made. The same as those InByte calls.
+std::uint32_t ReadsWhileSet(std::uint16_t port, std::uint8_t mask, std::uint32_t limit);
 
 std::uint8_t PeekByte(std::uint16_t seg, std::uint16_t off);
 std::uint16_t PeekWord(std::uint16_t seg, std::uint16_t off);
