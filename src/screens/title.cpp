@@ -2,6 +2,10 @@
 // white, a button press, the fade to black, and the new game's reset.
 #include "title.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 #include "core/game_state.h"
 #include "devices/joystick.h"
 #include "devices/mouse.h"
@@ -62,6 +66,24 @@ std::uint8_t FadeOutComponent(std::uint8_t c, int k) {
   return static_cast<std::uint8_t>(RoundToInt(static_cast<Real>(c) / 256 * k));
 }
 
+namespace {
+
+// A fade's component at step k, each worked out once by the same arithmetic:
+// the title's palette repeats few values over its 64 steps and two fades.
+template <std::uint8_t (*Fade)(std::uint8_t, int)>
+std::uint8_t Faded(std::uint8_t c, int k) {
+  static std::array<std::array<std::int16_t, 256>, kFullWeight + 1> known = [] {
+    std::array<std::array<std::int16_t, 256>, kFullWeight + 1> none;
+    for (auto& step : none) step.fill(-1);
+    return none;
+  }();
+  std::int16_t& v = known[static_cast<std::size_t>(k)][c];
+  if (v < 0) v = Fade(c, k);
+  return static_cast<std::uint8_t>(v);
+}
+
+}  // namespace
+
 void TitleScreen() {
   TraceScreen("title");
   SelectBank(0);
@@ -78,8 +100,8 @@ void TitleScreen() {
   for (int k = 0; k <= kFullWeight; ++k) {
     for (int i = 1; i <= 255; ++i) {  // entry 0 stays black
       const std::uint8_t* rgb = palette + 3 * i;
-      SetDacEntry(static_cast<std::uint8_t>(i), FadeInComponent(rgb[0], k),
-                  FadeInComponent(rgb[1], k), FadeInComponent(rgb[2], k));
+      SetDacEntry(static_cast<std::uint8_t>(i), Faded<FadeInComponent>(rgb[0], k),
+                  Faded<FadeInComponent>(rgb[1], k), Faded<FadeInComponent>(rgb[2], k));
     }
     WaitRetrace();
   }
@@ -89,8 +111,8 @@ void TitleScreen() {
   for (int k = kFullWeight; k >= 0; --k) {
     for (int i = 0; i <= 255; ++i) {
       const std::uint8_t* rgb = palette + 3 * i;
-      SetDacEntry(static_cast<std::uint8_t>(i), FadeOutComponent(rgb[0], k),
-                  FadeOutComponent(rgb[1], k), FadeOutComponent(rgb[2], k));
+      SetDacEntry(static_cast<std::uint8_t>(i), Faded<FadeOutComponent>(rgb[0], k),
+                  Faded<FadeOutComponent>(rgb[1], k), Faded<FadeOutComponent>(rgb[2], k));
     }
     WaitRetrace();
   }
