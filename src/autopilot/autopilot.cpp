@@ -29,10 +29,16 @@ constexpr Nanos kKeyGap = 120 * kMillisecond;
 constexpr std::uint8_t kFireButton = 1;
 
 using hosts::TraceField;
-using hosts::TraceFlag;
+
+// A number field's text as hosts::TraceNumber reads it.
+int NumberIn(std::string_view field, int otherwise = 0) {
+  long n = otherwise;
+  std::from_chars(field.data(), field.data() + field.size(), n);
+  return static_cast<int>(n);
+}
 
 int Number(std::string_view line, std::string_view key, int otherwise = 0) {
-  return static_cast<int>(hosts::TraceNumber(line, key, otherwise));
+  return NumberIn(TraceField(line, key), otherwise);
 }
 
 // "[[slot,x,y],...]" into shots.
@@ -244,12 +250,17 @@ void Autopilot::TypeNameIfEntered(Nanos t) {
 
 void Autopilot::OnFrame(std::string_view line) {
   LevelReport& report = levels_.back();
-  int s = Number(line, "scrollPos");
-  int x = Number(line, "xTenths");
-  int steer = Number(line, "steer", kNeutralSteer);
-  bool crashed = TraceFlag(line, "crashed");
-  bool complete = TraceFlag(line, "levelComplete");
-  std::vector<ShotInFlight> shots = Shots(TraceField(line, "shots"));
+  // The frame's fields in one pass over its line.
+  static constexpr std::array<std::string_view, 6> kKeys{"scrollPos", "xTenths",       "steer",
+                                                         "crashed",   "levelComplete", "shots"};
+  std::array<std::string_view, kKeys.size()> v;
+  hosts::TraceFields(line, kKeys, v);
+  int s = NumberIn(v[0]);
+  int x = NumberIn(v[1]);
+  int steer = NumberIn(v[2], kNeutralSteer);
+  bool crashed = v[3] == "true";
+  bool complete = v[4] == "true";
+  std::vector<ShotInFlight> shots = Shots(v[5]);
   Nanos now = machine_.Now();
   ++report.frames;
   if (askedFire_) ++report.shots;  // the plan fires only where the game takes the press

@@ -1,6 +1,7 @@
 #include "trace_reader.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -50,24 +51,36 @@ std::size_t ValueEnd(std::string_view s, std::size_t at) {
 }  // namespace
 
 std::string_view TraceField(std::string_view line, std::string_view key) {
-  if (line.empty() || line.front() != '{') return {};
+  std::string_view value;
+  TraceFields(line, {&key, 1}, {&value, 1});
+  return value;
+}
+
+void TraceFields(std::string_view line, std::span<const std::string_view> keys,
+                 std::span<std::string_view> values) {
+  std::size_t missing = keys.size();
+  std::uint64_t found = 0;  // by key, of at most 64
+  for (std::string_view& v : values) v = {};
+  if (line.empty() || line.front() != '{') return;
   std::size_t at = 1;
-  while (at < line.size() && line[at] == '"') {
+  while (missing > 0 && at < line.size() && line[at] == '"') {
     std::size_t keyEnd = StringEnd(line, at);
-    if (keyEnd == npos || keyEnd >= line.size() || line[keyEnd] != ':') return {};
+    if (keyEnd == npos || keyEnd >= line.size() || line[keyEnd] != ':') return;
     std::string_view name = line.substr(at + 1, keyEnd - at - 2);
     std::size_t valueAt = keyEnd + 1;
     std::size_t valueEnd = ValueEnd(line, valueAt);
-    if (valueEnd == npos) return {};
-    if (name == key) {
+    if (valueEnd == npos) return;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if ((found >> i & 1) || name != keys[i]) continue;  // the first such field counts
       std::string_view value = line.substr(valueAt, valueEnd - valueAt);
-      if (!value.empty() && value.front() == '"') return value.substr(1, value.size() - 2);
-      return value;
+      if (!value.empty() && value.front() == '"') value = value.substr(1, value.size() - 2);
+      values[i] = value;
+      found |= std::uint64_t{1} << i;
+      --missing;
     }
-    if (valueEnd >= line.size() || line[valueEnd] != ',') return {};
+    if (valueEnd >= line.size() || line[valueEnd] != ',') return;
     at = valueEnd + 1;
   }
-  return {};
 }
 
 std::string TraceText(std::string_view line, std::string_view key) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,10 @@ namespace hosts {
 // a flag, a string without its quotes (escapes kept), an array with its
 // brackets; empty when the line has no whole such field.
 std::string_view TraceField(std::string_view line, std::string_view key);
+// The same for several keys in one pass over the line: values[i] is
+// TraceField(line, keys[i]), for up to 64 keys.
+void TraceFields(std::string_view line, std::span<const std::string_view> keys,
+                 std::span<std::string_view> values);
 // A string field with its escapes undone (other fields as TraceField has them).
 std::string TraceText(std::string_view line, std::string_view key);
 // A number field's whole part; `otherwise` when the line has none.
