@@ -227,10 +227,6 @@ void Machine::SkipAhead() {
   AdvanceTo(until);
 }
 
-void Machine::LogPort(std::uint16_t port, std::uint16_t value, bool write, bool word) {
-  if (recordPorts_) portLog_.push_back({now_, port, value, write, word});
-}
-
 void Machine::PortWrite(std::uint16_t port, std::uint8_t v) {
   switch (port) {
     case 0x3C4:
@@ -278,18 +274,6 @@ void Machine::Out8(std::uint16_t port, std::uint8_t value) {
   LogPort(port, value, true, false);
   NoteActivity();
   PortWrite(port, value);
-  Spend(kPortAccessCost);
-}
-
-void Machine::Out16(std::uint16_t port, std::uint16_t value) {
-  LogPort(port, value, true, true);
-  NoteActivity();
-  if (port == 0x3C4) {
-    vga_.WriteSequencer(static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8));
-  } else {
-    PortWrite(port, static_cast<std::uint8_t>(value));
-    PortWrite(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
-  }
   Spend(kPortAccessCost);
 }
 

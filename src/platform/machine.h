@@ -91,7 +91,19 @@ class Machine {
 
   // Ports.
   void Out8(std::uint16_t port, std::uint8_t value);
-  void Out16(std::uint16_t port, std::uint16_t value);  // low byte to port, high byte to port + 1
+  // Low byte to port, high byte to port + 1. Inline: Mode X drawing sets the
+  // Map Mask before every pixel.
+  void Out16(std::uint16_t port, std::uint16_t value) {
+    LogPort(port, value, true, true);
+    NoteActivity();
+    if (port == 0x3C4) {
+      vga_.WriteSequencer(static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8));
+    } else {
+      PortWrite(port, static_cast<std::uint8_t>(value));
+      PortWrite(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+    }
+    Spend(kPortAccessCost);
+  }
   std::uint8_t In8(std::uint16_t port);
   // In8 of `port` until a read shows none of `mask`'s bits, or `limit` reads:
   // the reads made, at the times, with the effects and the log of that many
@@ -231,7 +243,9 @@ class Machine {
   void NoteActivity() { streak_ = 0; }
   void NotePoll(std::uint16_t slot, std::uint64_t value);
   void SkipAhead();
-  void LogPort(std::uint16_t port, std::uint16_t value, bool write, bool word);
+  void LogPort(std::uint16_t port, std::uint16_t value, bool write, bool word) {
+    if (recordPorts_) portLog_.push_back({now_, port, value, write, word});
+  }
   void PortWrite(std::uint16_t port, std::uint8_t value);
   void VideoInterrupt(Registers& r);
   void WaitInterrupt(Registers& r);
