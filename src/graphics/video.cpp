@@ -97,9 +97,10 @@ void ClearVideoMemory() {
 }
 
 void PutPixelX(std::uint16_t x, std::uint16_t y, std::uint8_t colour) {
-  WriteIndexed(kSequencerIndex, kMapMask, static_cast<std::uint8_t>(1 << (x & 3)));
   const std::uint16_t address = static_cast<std::uint16_t>(y * kBytesPerRow + x / 4 + PageOffset);
-  pc::PokeByte(pc::kVideoSegment, address, colour);
+  // The Map Mask for the pixel's plane, then the pixel: one call.
+  pc::OutWordThenPokeVideo(
+      kSequencerIndex, static_cast<std::uint16_t>((1 << (x & 3)) << 8 | kMapMask), address, colour);
 }
 
 void ResetVideoState() {

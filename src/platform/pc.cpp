@@ -58,6 +58,13 @@ void PokeWord(std::uint16_t seg, std::uint16_t off, std::uint16_t v) {
   M().Write16(seg, off, v);
 }
 
+void OutWordThenPokeVideo(std::uint16_t port, std::uint16_t word, std::uint16_t off,
+                          std::uint8_t v) {
+  platform::Machine& m = M();
+  m.Out16(port, word);
+  m.Write8(kVideoSegment, off, v);
+}
+
 void PokeVideoBytes(std::uint16_t off, const std::uint8_t* bytes, std::size_t n) {
   M().WriteVideoBytes(off, bytes, n);
 }

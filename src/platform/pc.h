@@ -38,6 +38,10 @@ std::uint8_t PeekByte(std::uint16_t seg, std::uint16_t off);
 std::uint16_t PeekWord(std::uint16_t seg, std::uint16_t off);
 void PokeByte(std::uint16_t seg, std::uint16_t off, std::uint8_t v);
 void PokeWord(std::uint16_t seg, std::uint16_t off, std::uint16_t v);
+// OutWord(port, word), then PokeByte(A000h, off, v): a register set for the
+// byte after it, as Mode X sets the Map Mask before each pixel.
+void OutWordThenPokeVideo(std::uint16_t port, std::uint16_t word, std::uint16_t off,
+                          std::uint8_t v);
 
 // A run of bytes, or of one word, into video memory at A000:off on (a block
 // move or fill): the same as that many PokeByte or PokeWord calls.

@@ -148,8 +148,9 @@ class Vga {
       VideoByte* to = AddressAt(writeBase_ + offset);
       if (width == 5) {  // a tile's row: 20 pixels, a 16-byte move and a 4-byte one
         for (std::size_t r = 0; r < rows; ++r, to += 4 * stride, pixels += 20) {
-          std::memcpy(to, pixels, 16);
-          std::memcpy(to + 16, pixels + 16, 4);
+          std::uint8_t row[20];  // both loaded before either store
+          std::memcpy(row, pixels, 20);
+          std::memcpy(to, row, 20);
         }
       } else {
         for (std::size_t r = 0; r < rows; ++r, to += 4 * stride, pixels += 4 * width)
