@@ -15,7 +15,7 @@ play=(build-essential cmake pkg-config libpng-dev libsdl2-dev libinih-dev libcpp
       nlohmann-json3-dev)
 test=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libxtst6 openbox hyperfine time valgrind
       clang-16 libclang-rt-16-dev llvm-16 emscripten nodejs chromium
-      dpkg-dev file groff-base appstream desktop-file-utils
+      dpkg-dev file groff-base appstream desktop-file-utils lintian
       libsoci-dev libsqlite3-dev postgresql libpq-dev)
 case "$purpose" in
   play) packages=("${play[@]}") ;;

@@ -24,7 +24,7 @@ for purpose in play test; do
     grep -qx "$p" <<<"$asked" || { echo "FAIL: $purpose does not install $p" >&2; failed=1; }
   done
   for p in googletest libgtest-dev libbenchmark-dev xvfb hyperfine clang-16 emscripten chromium \
-           dpkg-dev appstream postgresql; do
+           dpkg-dev appstream lintian postgresql; do
     if [[ "$purpose" == play ]] && grep -qx "$p" <<<"$asked"; then
       echo "FAIL: play installs the test tool $p" >&2
       failed=1
