@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -214,6 +215,7 @@ std::uint16_t DosFiles::CreateError(int err, const std::string& path) {
 }
 
 std::uint16_t DosFiles::Create(const std::string& path, std::uint16_t& handle) {
+  DropAllReadAhead();  // a file of this program's changes under its readers
   if (open_.size() >= kMaxOpen) return dos::kTooManyOpenFiles;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnly(st))) {
@@ -341,6 +343,7 @@ std::uint16_t DosFiles::Lock(const std::string& path, std::uint16_t& handle) {
 }
 
 void DosFiles::Held(std::uint16_t handle) {
+  DropAllReadAhead();
   locks_.insert(handle);
   if (lockHook_) lockHook_(PathOf(handle), true);
 }
@@ -373,23 +376,68 @@ std::uint16_t DosFiles::Close(std::uint16_t handle) {
   const std::string path = PathOf(handle);
   paths_.erase(handle);
   written_.erase(handle);
+  readAhead_.erase(handle);
   if (fd < 0) return 0;
   if (::close(fd) != 0) return FailedWithErrno(dos::kGeneralFailure, path, errno);
   return 0;
 }
+
+namespace {
+
+ssize_t ReadRetrying(int fd, std::uint8_t* to, std::size_t count) {
+  ssize_t n;
+  do {
+    n = ::read(fd, to, count);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+}  // namespace
 
 std::uint16_t DosFiles::Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count,
                              std::uint16_t& done) {
   done = 0;
   auto it = open_.find(handle);
   if (it == open_.end()) return dos::kInvalidHandle;
-  ssize_t n;
-  do {
-    n = ::read(it->second, buffer, count);
-  } while (n < 0 && errno == EINTR);
+  const int fd = it->second;
+  if (fd >= 0 && count < kReadAheadBytes && !written_.count(handle)) {
+    ReadAhead& ahead = readAhead_[handle];
+    if (ahead.at == ahead.bytes.size()) {
+      ahead.bytes.resize(kReadAheadBytes);
+      const ssize_t n = ReadRetrying(fd, ahead.bytes.data(), kReadAheadBytes);
+      ahead.bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+      ahead.at = 0;
+      if (n < 0) return errno == EISDIR ? dos::kAccessDenied : dos::kGeneralFailure;
+    }
+    const std::size_t take = std::min<std::size_t>(count, ahead.bytes.size() - ahead.at);
+    std::memcpy(buffer, ahead.bytes.data() + ahead.at, take);
+    ahead.at += take;
+    done = static_cast<std::uint16_t>(take);
+    if (take == count || take == 0) return 0;
+    // The buffer ran out inside the read: the rest straight from the file,
+    // as far as it goes, as one read would have had it.
+    const ssize_t n = ReadRetrying(fd, buffer + take, count - take);
+    if (n > 0) done = static_cast<std::uint16_t>(take + static_cast<std::size_t>(n));
+    return 0;
+  }
+  DropReadAhead(handle);
+  const ssize_t n = ReadRetrying(fd, buffer, count);
   if (n < 0) return errno == EISDIR ? dos::kAccessDenied : dos::kGeneralFailure;
   done = static_cast<std::uint16_t>(n);
   return 0;
+}
+
+void DosFiles::DropReadAhead(std::uint16_t handle) {
+  auto ahead = readAhead_.find(handle);
+  if (ahead == readAhead_.end()) return;
+  const auto left = static_cast<off_t>(ahead->second.bytes.size() - ahead->second.at);
+  auto it = open_.find(handle);
+  if (left > 0 && it != open_.end() && it->second >= 0) ::lseek(it->second, -left, SEEK_CUR);
+  readAhead_.erase(ahead);
+}
+
+void DosFiles::DropAllReadAhead() {
+  while (!readAhead_.empty()) DropReadAhead(readAhead_.begin()->first);
 }
 
 std::uint16_t DosFiles::Write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t count,
@@ -397,6 +445,7 @@ std::uint16_t DosFiles::Write(std::uint16_t handle, const std::uint8_t* buffer, 
   done = 0;
   auto it = open_.find(handle);
   if (it == open_.end()) return dos::kInvalidHandle;
+  DropAllReadAhead();
   ssize_t n;
   do {
     n = ::write(it->second, buffer, count);
@@ -418,6 +467,7 @@ std::uint16_t DosFiles::Seek(std::uint16_t handle, DosSeek whence, std::int32_t 
                              std::uint32_t& position) {
   auto it = open_.find(handle);
   if (it == open_.end()) return dos::kInvalidHandle;
+  DropReadAhead(handle);  // from the program's position, not the host's
   int w = whence == DosSeek::kStart ? SEEK_SET : whence == DosSeek::kCurrent ? SEEK_CUR : SEEK_END;
   off_t r = ::lseek(it->second, offset, w);
   if (r < 0) return dos::kGeneralFailure;
@@ -426,6 +476,7 @@ std::uint16_t DosFiles::Seek(std::uint16_t handle, DosSeek whence, std::int32_t 
 }
 
 std::uint16_t DosFiles::Delete(const std::string& path) {
+  DropAllReadAhead();  // a file of this program's changes under its readers
   if (IsReadOnlyFile(path)) return Failed(dos::kAccessDenied, path, "it is read-only");
   if (::unlink(path.c_str()) != 0) {
     const int err = errno;
@@ -484,6 +535,7 @@ std::uint16_t DosFiles::ReplaceInPlace(const std::string& from, const std::strin
 }
 
 std::uint16_t DosFiles::Rename(const std::string& from, const std::string& to) {
+  DropAllReadAhead();  // a file of this program's changes under its readers
   // Replacing a file erases it: a read-only one stays. A read-only `from` may move.
   if (IsReadOnlyFile(to)) return Failed(dos::kAccessDenied, to, "it is read-only");
   // A file renamed onto its own name stays as it is, a link too.

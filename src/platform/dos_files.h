@@ -131,12 +131,27 @@ class DosFiles {
   // Replaces the contents of the regular file `target` by those of `from`
   // with one write, where a rename cannot be done; `from` is erased after.
   std::uint16_t ReplaceInPlace(const std::string& from, const std::string& target);
-  void Held(std::uint16_t handle);       // a lock given out
+  void Held(std::uint16_t handle);  // a lock given out
+  // The program reads its files a byte at a time: a handle not written
+  // through reads ahead into a buffer of its own. The host's file position
+  // runs ahead of the program's by what is left in it.
+  static constexpr std::size_t kReadAheadBytes = 4096;
+  struct ReadAhead {
+    std::vector<std::uint8_t> bytes;
+    std::size_t at = 0;  // the next byte for the program
+  };
+  // Gives up a handle's buffer, the host's position set back to the program's.
+  void DropReadAhead(std::uint16_t handle);
+  // Every handle's: before a write of any file of this program's (another
+  // handle may read it) and once a lock is held (another copy may have
+  // written what comes next).
+  void DropAllReadAhead();
   void LettingGo(std::uint16_t handle);  // before a lock's handle is let go
 
   std::map<std::uint16_t, int> open_;  // DOS handle -> host descriptor (-1: a lock not kept)
   std::map<std::uint16_t, std::string> paths_;
   std::set<std::uint16_t> written_;  // handles written through: what Commit syncs
+  std::map<std::uint16_t, ReadAhead> readAhead_;
   std::function<void()> waitHook_;
   std::function<void(const std::string&, bool)> lockHook_;
   std::set<std::uint16_t> locks_;  // handles Lock gave out
