@@ -49,9 +49,11 @@ for other in "$(pack "$work/a" "$work/out2")" "$(pack "$work/build-elsewhere" "$
   fi
 done
 
-# Without the games layout cpack says what is missing and makes nothing.
-if "$cpack" -G DEB --config "$main_build/CPackConfig.cmake" -B "$work/plain" >"$work/log" 2>&1 ||
-  ! grep -q "ROTORFLUG_GAMES_LAYOUT=ON" "$work/log"; then
+# Without the games layout (as the tests' own build is, as a rule) cpack says
+# what is missing and makes nothing.
+if ! grep -qx "ROTORFLUG_GAMES_LAYOUT:BOOL=ON" "$main_build/CMakeCache.txt" &&
+  { "$cpack" -G DEB --config "$main_build/CPackConfig.cmake" -B "$work/plain" >"$work/log" 2>&1 ||
+    ! grep -q "ROTORFLUG_GAMES_LAYOUT=ON" "$work/log"; }; then
   fail "a .deb from a build without the games layout: $(tail -3 "$work/log")"
 fi
 
@@ -144,8 +146,9 @@ if [[ "$(id -u)" == 0 ]]; then
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
 # Every tag counts, down to pedantic ones: each is a line, and none may come.
-if ! "${as_user[@]}" env HOME="$lint" TMPDIR="$lint" lintian -EvIL +pedantic \
-  --fail-on error,warning,info,pedantic "$lint/$(basename "$deb")" >"$lint/log" 2>&1 ||
+# Run in the copy's directory: the user nobody cannot enter a clone kept in mode 700.
+if ! (cd "$lint" && "${as_user[@]}" env HOME="$lint" TMPDIR="$lint" lintian -EvIL +pedantic \
+  --fail-on error,warning,info,pedantic "$(basename "$deb")") >"$lint/log" 2>&1 ||
   [[ -s "$lint/log" ]]; then
   cat "$lint/log" >&2
   fail "lintian"
