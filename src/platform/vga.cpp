@@ -1,6 +1,7 @@
 #include "vga.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace platform {
@@ -13,11 +14,14 @@ void Vga::PowerOn() {
 }
 
 Vga::Vga(std::vector<VideoByte>&& memory) : memory_(std::move(memory)) {
+  static std::atomic<std::uint64_t> cards{0};
+  card_ = ++cards;
   memory_.assign(kMemorySize, VideoByte{0});  // within the capacity it has: no new allocation
   SetMode(0x03);
 }
 
 void Vga::FillCpu16(std::uint16_t offset, std::uint16_t value, std::size_t n) {
+  ++changes_;
   const auto low = static_cast<std::uint8_t>(value), high = static_cast<std::uint8_t>(value >> 8);
   // The words lie in one 64 KiB bank: with all planes enabled, their
   // addresses' planes are 8n bytes side by side; in chain-4, 2n.
@@ -34,6 +38,7 @@ void Vga::FillCpu16(std::uint16_t offset, std::uint16_t value, std::size_t n) {
 }
 
 void Vga::SetMode(std::uint8_t mode, bool clearScreen) {
+  ++changes_;
   mode_ = mode;
   graphics_ = (mode == 0x13);
   if (graphics_ && clearScreen) {
@@ -81,6 +86,7 @@ void Vga::WriteDacReadIndex(std::uint8_t v) {
 }
 
 void Vga::WriteDacData(std::uint8_t v) {
+  ++changes_;
   dac_[dacWriteIndex_][dacWriteComponent_] = v & 0x3F;
   if (++dacWriteComponent_ == 3) {
     dacWriteComponent_ = 0;

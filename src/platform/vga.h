@@ -72,6 +72,7 @@ class Vga {
 
   // CPU side: a byte at A000:offset, through chain-4 or the Map Mask.
   void WriteCpu(std::uint16_t offset, std::uint8_t value) {
+    ++changes_;
     const std::size_t linear = writeBase_ + offset;
     if (writeKind_ == WriteKind::kOnePlane) {  // the Mode X drawing's own case
       *OnePlaneAt(offset) = VideoByte{value};
@@ -96,6 +97,7 @@ class Vga {
   }
   // n bytes at A000:offset on (the offset wrapping as the CPU's would).
   void WriteCpuRun(std::uint16_t offset, const std::uint8_t* bytes, std::size_t n) {
+    ++changes_;
     if (writeKind_ != WriteKind::kOnePlane || offset + n > 0x10000) {  // or wrapping
       for (std::size_t i = 0; i < n; ++i)
         WriteCpu(static_cast<std::uint16_t>(offset + i), bytes[i]);
@@ -108,6 +110,7 @@ class Vga {
   // their bytes one after the other at `bytes`: a sprite or tile, row by row.
   void WriteCpuRect(std::uint16_t offset, const std::uint8_t* bytes, std::size_t width,
                     std::size_t rows, std::uint16_t stride) {
+    ++changes_;
     if (writeKind_ == WriteKind::kOnePlane && WithinBank(offset, width, rows, stride)) {
       CopyRect(OnePlaneAt(offset), bytes, width, rows, stride);
       return;
@@ -122,6 +125,7 @@ class Vga {
   // alone and then WriteCpuRect from planes + p * planeBytes.
   void WritePlanesRect(std::uint16_t offset, const std::uint8_t* planes, std::size_t planeBytes,
                        std::size_t width, std::size_t rows, std::uint16_t stride) {
+    ++changes_;
     if (planar_ && WithinBank(offset, width, rows, stride)) {
       // Nothing sees the Map Mask between the planes: it ends on the last.
       VideoByte* to = AddressAt(writeBase_ + offset);
@@ -144,6 +148,7 @@ class Vga {
   // pixels is one copy.
   void WritePixelsRect(std::uint16_t offset, const std::uint8_t* pixels, std::size_t width,
                        std::size_t rows, std::uint16_t stride) {
+    ++changes_;
     if (planar_ && WithinBank(offset, width, rows, stride)) {
       VideoByte* to = AddressAt(writeBase_ + offset);
       if (width == 5) {  // a tile's row: 20 pixels, a 16-byte move and a 4-byte one
@@ -171,6 +176,7 @@ class Vga {
   }
   // A word at A000:offset (offset < FFFFh): the low byte at offset, the high at offset + 1.
   void WriteCpu16(std::uint16_t offset, std::uint16_t value) {
+    ++changes_;
     const auto low = static_cast<std::uint8_t>(value), high = static_cast<std::uint8_t>(value >> 8);
     if (writeKind_ == WriteKind::kAllPlanes) {
       // Both addresses lie in one bank: their planes are eight bytes side by side.
@@ -197,9 +203,16 @@ class Vga {
     return static_cast<std::uint8_t>(memory_[4 * (address % kPlaneSize) + (p & 3)]);
   }
   void setPlane(int p, std::size_t address, std::uint8_t v) {
+    ++changes_;
     memory_[4 * (address % kPlaneSize) + (p & 3)] = VideoByte{v};
   }
   const Rgb6& dac(int index) const { return dac_[static_cast<std::size_t>(index) & 0xFF]; }
+  // Counts every write to video memory, a mode set and every DAC write: the
+  // picture with a start address cannot differ while it stays the same.
+  std::uint64_t changes() const { return changes_; }
+  // This card's own number in the process (powered on afresh: a new one), so
+  // that a change count is never taken for another card's.
+  std::uint64_t card() const { return card_; }
 
   // The picture a monitor shows with the given (latched) start address:
   // pixel (x, y) is plane x mod 4 at start + y*80 + x div 4, through the DAC.
@@ -247,6 +260,8 @@ class Vga {
     for (std::size_t i = 0; i < n; ++i) to[4 * i] = VideoByte{from[i]};
   }
   std::vector<VideoByte> memory_;
+  std::uint64_t changes_ = 0;
+  std::uint64_t card_ = 0;
   std::size_t writeBase_ = 0;  // the write bank's first linear address
   // Derived from the mode and the Sequencer for CPU writes: which way a write
   // goes, the Map Mask's four bits and the one plane it enables (if only one).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -110,6 +111,62 @@ TEST_F(VideoWritesTest, TextModeTakesNoWritesAtA000) {
   for (int p = 0; p < 4; ++p) {
     for (std::size_t a = 0; a < 32; ++a) EXPECT_EQ(machine().vga().plane(p, a), 0);
   }
+}
+
+// A host converts the picture again only when the card's change count has
+// moved: every way the picture can change moves it.
+TEST(VideoChangesTest, EveryWriteThatCanChangeThePictureCountsAsAChange) {
+  const std::uint8_t bytes[400] = {1, 2, 3, 4, 5, 6, 7, 8};
+  struct Case {
+    const char* what;
+    bool chain4;
+    std::uint8_t mapMask;
+    std::function<void(platform::Machine&)> write;
+  };
+  const Case cases[] = {
+      {"a byte in chain-4", true, 0x0F, [](auto& m) { m.Write8(0xA000, 5, 9); }},
+      {"a byte in one plane", false, 0x04, [](auto& m) { m.Write8(0xA000, 5, 9); }},
+      {"a byte in all planes", false, 0x0F, [](auto& m) { m.Write8(0xA000, 5, 9); }},
+      {"a word", false, 0x0F, [](auto& m) { m.Write16(0xA000, 6, 0x0909); }},
+      {"a run of bytes", false, 0x02, [&](auto& m) { m.WriteVideoBytes(7, bytes, 8); }},
+      {"a fill of words", false, 0x0F, [](auto& m) { m.FillVideoWords(0, 0x0909, 100); }},
+      {"a fill in chain-4", true, 0x0F, [](auto& m) { m.FillVideoWords(0, 0x0909, 100); }},
+      {"a rectangle", false, 0x01, [&](auto& m) { m.WriteVideoRect(3, bytes, 5, 20, 80); }},
+      {"planes", false, 0x0F, [&](auto& m) { m.WriteVideoPlanes(3, bytes, 100, 5, 20, 80); }},
+      {"pixels", false, 0x0F, [&](auto& m) { m.WriteVideoPixels(3, bytes, 5, 20, 80); }},
+      {"a DAC entry", true, 0x0F,
+       [](auto& m) {
+         m.Out8(0x3C8, 0);
+         m.Out8(0x3C9, 63);
+       }},
+      {"a mode set", true, 0x0F,
+       [](auto& m) {
+         platform::Registers r;
+         r.ax = 0x13;
+         m.Interrupt(0x10, r);
+       }},
+      {"a plane byte set from outside", true, 0x0F, [](auto& m) { m.vga().setPlane(2, 0, 9); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::Machine m;
+    platform::Registers r;
+    r.ax = 0x13;
+    m.Interrupt(0x10, r);
+    m.Out16(0x3C4, static_cast<std::uint16_t>((c.chain4 ? 0x0E : 0x06) << 8 | 0x04));
+    m.Out16(0x3C4, static_cast<std::uint16_t>(c.mapMask << 8 | 0x02));
+    const std::uint64_t before = m.vga().changes();
+    m.Out16(0x3D4, 0x100C);  // a start address: the monitor compares it itself
+    m.In8(0x3DA);
+    EXPECT_EQ(m.vga().changes(), before) << "no change yet";
+    c.write(m);
+    EXPECT_GT(m.vga().changes(), before);
+  }
+  platform::Machine a, b;
+  EXPECT_NE(a.vga().card(), b.vga().card()) << "two cards' counts are never taken for each other";
+  const std::uint64_t card = a.vga().card();
+  a.Restart({});
+  EXPECT_NE(a.vga().card(), card) << "nor a card's before and after a restart";
 }
 
 // What a monitor saw: the time of each retrace and the screen's bytes then.

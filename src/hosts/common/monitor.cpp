@@ -9,6 +9,14 @@ Monitor::Monitor(PixelOrder order)
       pixels_(kWidth * kHeight) {}
 
 bool Monitor::Update(const platform::Vga& vga, std::uint16_t start) {
+  // Nothing written to the card since: the same picture, not even looked at.
+  if (converted_ && vga.card() == lookedCard_ && vga.changes() == lookedAt_ &&
+      start == lookedStart_) {
+    return false;
+  }
+  lookedCard_ = vga.card();
+  lookedAt_ = vga.changes();
+  lookedStart_ = start;
   for (int i = 0; i < 256; ++i) {
     const platform::Rgb6& c = vga.dac(i);
     std::uint32_t r = platform::Vga::Expand6To8(c[0]);

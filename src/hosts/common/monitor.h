@@ -36,6 +36,10 @@ class Monitor {
  private:
   PixelOrder order_;
   bool converted_ = false;
+  // The card, its change count and the start address at the last look.
+  std::uint64_t lookedCard_ = 0;
+  std::uint64_t lookedAt_ = 0;
+  std::uint16_t lookedStart_ = 0;
   std::vector<std::uint8_t> indices_;
   std::vector<std::uint8_t> shownIndices_;
   std::array<std::uint32_t, 256> lut_{};
