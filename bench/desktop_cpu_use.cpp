@@ -1,7 +1,8 @@
 // The processor time the desktop host takes in a real window on a virtual X
 // display of its own (Xvfb, SDL's dummy sound card): waiting on the title
 // screen and flying an empty level, each over 10 s of real time, at the
-// window's start size and at 320 x 240 in whole pixels.
+// window's start size and at 320 x 240 in whole pixels; beside each, the
+// processor time of the X server itself.
 //
 // Usage: desktop_cpu_use [PROGRAM]   (default: the rotorflug beside it)
 #include <unistd.h>
@@ -40,21 +41,36 @@ void WriteText(const fs::path& path, const std::string& text) {
   f << text;
 }
 
-// The processor time, user and system, that process `pid` has taken, in seconds.
+// The processor time that process `pid` has taken, in seconds: the run time
+// of each of its threads, in nanoseconds (the clock ticks of /proc/PID/stat
+// are 10 ms, too coarse for a share of half a percent).
 double CpuSeconds(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::stringstream text;
-  text << f.rdbuf();
-  const std::string stat = text.str();
-  const std::size_t name = stat.rfind(')');
-  if (name == std::string::npos) return 0.0;
-  std::istringstream in(stat.substr(name + 2));
-  std::string field;
-  long ticks = 0;
-  for (int i = 3; i <= 15 && in >> field; ++i) {
-    if (i == 14 || i == 15) ticks += std::stol(field);
+  double total = 0.0;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream f(task.path() / "schedstat");
+    double ns = 0.0;
+    if (f >> ns) total += ns / 1e9;
   }
-  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return total;
+}
+
+// The X server this program started (a child named Xvfb), or -1.
+pid_t XServerPid() {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    if (stat.substr(open + 1, close - open - 1) != "Xvfb") continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    long parent = 0;
+    if (rest >> state >> parent && parent == getpid()) return static_cast<pid_t>(std::stol(name));
+  }
+  return -1;
 }
 
 }  // namespace
@@ -101,16 +117,21 @@ int main(int argc, char** argv) {
        {"--integer-scale", "--scale", "1", "--script", play},
        8s},
   };
+  const pid_t server = XServerPid();
   for (const Measure& m : measures) {
     std::vector<std::string> args = {"--data-dir", (dir / "data").string()};
     args.insert(args.end(), m.args.begin(), m.args.end());
     Child game(program, args, x.name(), (dir / "game").string());
     std::this_thread::sleep_for(m.from);
     const double before = CpuSeconds(game.pid());
+    const double serverBefore = server > 0 ? CpuSeconds(server) : 0.0;
     std::this_thread::sleep_for(kMeasured);
     const double used = CpuSeconds(game.pid()) - before;
-    std::printf("%-40s %5.1f %% of one core\n", m.what,
-                100.0 * used / std::chrono::duration<double>(kMeasured).count());
+    const double serverUsed = server > 0 ? CpuSeconds(server) - serverBefore : 0.0;
+    const double seconds = std::chrono::duration<double>(kMeasured).count();
+    // Xvfb's own share beside it: the picture the game sends is drawn there.
+    std::printf("%-40s %5.2f %% of one core, Xvfb %5.2f %%\n", m.what, 100.0 * used / seconds,
+                100.0 * serverUsed / seconds);
     std::fflush(stdout);
   }
   std::error_code ec;

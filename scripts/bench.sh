@@ -13,14 +13,16 @@
 #   5. the desktop host under Xvfb (SDL_AUDIODRIVER=dummy): exec to the window
 #      and to the first picture, and peak memory;
 #   6. the desktop host's processor time in a window under Xvfb, waiting on the
-#      title and flying (desktop_cpu_use, about a minute).
+#      title and flying, and the X server's own beside it (desktop_cpu_use,
+#      about a minute a build).
 #
 # Usage: scripts/bench.sh [--against REV] [BUILD_DIR]
 #   BUILD_DIR: a Release build with the benchmarks (default: build;
 #   scripts/build.sh makes it). With --against REV, REV is built as well (in a
 #   temporary git worktree) and steps 1 to 3 run both, old and new side by
 #   side on the same core, so that a comparison does not depend on how busy
-#   the machine was at two different times.
+#   the machine was at two different times; the headless timings end with
+#   the new build's as a share of the old's, and step 6 runs both as well.
 # Every timed run is pinned to one processor: CPU=N (default: the last one).
 # RUNS=N sets the runs of each whole-program timing (default 5); DESKTOP_SECONDS
 # the virtual seconds the desktop host plays before it stops (default 10).
@@ -123,6 +125,14 @@ hyperfine --style basic --warmup 1 --runs "$runs" --prepare "$prepare" --export-
 awk -F, -v v="$virtual" 'NR > 1 {
   printf "%-30s median %6.3f s  min %6.3f s  (+- %.3f)  %7.0f virtual s per s (median)\n",
          $1, $4, $7, $3, v / $4 }' "$work/headless.csv"
+if [[ -n "$against" ]]; then
+  # New against old, by medians: the replay's target is at most 0.5.
+  awk -F, 'NR > 1 { split($1, w, " "); what = substr($1, length(w[1]) + 2); t[w[1], what] = $4
+                    if (w[1] == "new") order[++n] = what }
+    END { for (i = 1; i <= n; ++i)
+            printf "new / old, %-24s %5.2f\n", order[i], t["new", order[i]] / t["old", order[i]] }' \
+    "$work/headless.csv"
+fi
 
 for entry in "${builds[@]}"; do
   read -r name dir <<<"$entry"
@@ -188,9 +198,13 @@ else
 fi
 
 if [[ -z "${SKIP_CPU_USE:-}" ]]; then
-  section "Desktop host under Xvfb: processor time over 10 s of real time"
+  section "Desktop host under Xvfb: processor time over 10 s of real time (the game, and Xvfb's own)"
   if [[ -x "$build/desktop_cpu_use" ]]; then
-    "$build/desktop_cpu_use" "$exe"
+    # The same measuring program for both builds, one after the other.
+    for entry in "${builds[@]}"; do
+      read -r name dir <<<"$entry"
+      "$build/desktop_cpu_use" "$dir/rotorflug" | sed "s/^/$name  /"
+    done
   else
     echo "no $build/desktop_cpu_use (built with the benchmarks); skipped"
   fi
