@@ -404,24 +404,24 @@ void Machine::WriteVideoPlanes(std::uint16_t offset, const std::uint8_t* planes,
 void Machine::WriteVideoPixels(std::uint16_t offset, const std::uint8_t* pixels, std::size_t width,
                                std::size_t rows, std::uint16_t stride) {
   const Nanos planeCost = kPortAccessCost + static_cast<Nanos>(width * rows) * kVideoByteCost;
-  if (4 * planeCost >= deadline_ - now_) {  // a deadline falls inside: plane by plane
-    std::vector<std::uint8_t> planes(4 * width * rows);
-    for (std::size_t i = 0; i < width * rows; ++i) {
-      for (std::size_t p = 0; p < 4; ++p) planes[p * width * rows + i] = pixels[4 * i + p];
-    }
-    WriteVideoPlanes(offset, planes.data(), width * rows, width, rows, stride);
+  if (4 * planeCost >= deadline_ - now_ || recordPorts_) {
+    WriteVideoPixelsOneByOne(offset, pixels, width, rows, stride);
     return;
-  }
-  if (recordPorts_) {
-    for (unsigned p = 0; p < 4; ++p) {
-      portLog_.push_back({now_ + p * planeCost, 0x3C4,
-                          static_cast<std::uint16_t>((1u << p) << 8 | Vga::kSeqMapMask), true,
-                          true});
-    }
   }
   NoteActivity();
   vga_.WritePixelsRect(offset, pixels, width, rows, stride);
   now_ += 4 * planeCost;
+}
+
+void Machine::WriteVideoPixelsOneByOne(std::uint16_t offset, const std::uint8_t* pixels,
+                                       std::size_t width, std::size_t rows, std::uint16_t stride) {
+  // Plane by plane, as WriteVideoPlanes takes them: a deadline inside meets
+  // each write at its time, and the Map Mask writes are logged at theirs.
+  std::vector<std::uint8_t> planes(4 * width * rows);
+  for (std::size_t i = 0; i < width * rows; ++i) {
+    for (std::size_t p = 0; p < 4; ++p) planes[p * width * rows + i] = pixels[4 * i + p];
+  }
+  WriteVideoPlanes(offset, planes.data(), width * rows, width, rows, stride);
 }
 
 void Machine::FillVideoWords(std::uint16_t offset, std::uint16_t value, std::size_t n) {

@@ -279,6 +279,9 @@ class Machine {
   // The source's events up to `time` into input_ (`asQueued`: each as
   // QueueInput takes it, one due now taking effect at once).
   void DrawInputUpTo(Nanos time, bool asQueued = false);
+  // WriteVideoPixels when a deadline falls inside or the ports are logged.
+  void WriteVideoPixelsOneByOne(std::uint16_t offset, const std::uint8_t* pixels, std::size_t width,
+                                std::size_t rows, std::uint16_t stride);
   void QueueOne(const InputEvent& event);
   void Enqueue(const InputEvent& event);
 
