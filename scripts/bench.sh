@@ -26,6 +26,8 @@
 # Every timed run is pinned to one processor: CPU=N (default: the last one).
 # RUNS=N sets the runs of each whole-program timing (default 5); DESKTOP_SECONDS
 # the virtual seconds the desktop host plays before it stops (default 10).
+# JOBS=N builds --against's revision with N jobs (default: every processor);
+# BENCH_DISPLAY=:N picks the X display of step 5 (default: a random one).
 # SKIP_MICRO=1 leaves out step 1, SKIP_INSTRUCTIONS=1 step 3 (callgrind takes
 # a few minutes), SKIP_DESKTOP=1 steps 5 and 6, SKIP_CPU_USE=1 step 6.
 set -euo pipefail
@@ -73,7 +75,7 @@ if [[ -n "$against" ]]; then
     || { echo "bench.sh: cannot check out $against" >&2; exit 2; }
   cmake -S "$old_tree" -B "$old_tree/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DROTORFLUG_BENCHMARKS=ON >/dev/null
-  cmake --build "$old_tree/build" -j"$(nproc)" >/dev/null
+  cmake --build "$old_tree/build" -j"${JOBS:-$(nproc)}" >/dev/null
   echo "old: $against ($(git rev-parse --short "$against")), new: the build in $build"
   builds+=("old $old_tree/build")
 fi
@@ -175,7 +177,7 @@ section "Desktop host under Xvfb"
 if [[ ! -f "$probe" ]]; then
   echo "no $probe (built with the benchmarks); skipped"
 else
-  display=:$((90 + RANDOM % 100))
+  display=${BENCH_DISPLAY:-:$((90 + RANDOM % 100))}
   Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   sleep 1

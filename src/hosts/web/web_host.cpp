@@ -125,6 +125,11 @@ void WebHost::PumpEvents() {
       SetAway(ints[0] != 0);
       continue;
     }
+    if (kind == PageEvent::kTakeOver) {
+      if (scripted_ && machine_) machine_->HandOverControls();
+      scripted_ = false;
+      continue;
+    }
     if (scripted_) continue;
     bool down = ints[1] != 0;
     switch (kind) {
@@ -153,6 +158,7 @@ void WebHost::PumpEvents() {
         input().MouseButton(ints[0], down, at);
         break;
       case PageEvent::kAway:
+      case PageEvent::kTakeOver:
       case PageEvent::kNone:
         break;
     }
@@ -214,6 +220,18 @@ void WebHost::KeepSavedFile() {
   rf_storage_put(kStorageKey, bytes.data(), static_cast<std::int32_t>(bytes.size()));
   savedBytes_ = std::move(bytes);
   savedKnown_ = true;
+}
+
+void WebHost::OnLock(Machine&, const std::string&, bool held) {
+  if (!save_) return;  // a replay's table is its own
+  if (held) {
+    rf_table_lock();
+    RestoreSavedFile();
+    return;
+  }
+  lastSaveCheck_ = 0.0;
+  KeepSavedFile();
+  rf_table_unlock();
 }
 
 void WebHost::OnConsoleOutput(std::string_view cp437) {
