@@ -44,6 +44,9 @@
   const submitButton = document.getElementById('submit-game');
   const boardButton = document.getElementById('board-open');
   const boardView = document.getElementById('board');
+  const newGameButton = document.getElementById('new-game');
+  const newGameBarButton = document.getElementById('new-game-bar');
+  const takeOverButton = document.getElementById('take-over');
 
   const rotorflug = {trace: [], lastFrame: null, screenshots: {}, exitCode: null, error: null, runs: 0};
   const params = new URLSearchParams(window.location.search);
@@ -96,30 +99,88 @@
     context.drawImage(source, 0, 0, canvas.width, canvas.height);
   }
 
-  function present(rgba) {
-    if (rgba) {
-      picture.data.set(rgba);
-      sourceContext.putImageData(picture, 0, 0);
-    }
-    draw();
+  // New pictures wait for the display's next refresh, one a refresh, so that
+  // one drawn just after another (play draws two 14 ms apart) is shown at
+  // the refresh after rather than overwritten unseen. A third that comes
+  // meanwhile takes the second's place: of the fades' 70 pictures a second a
+  // 60 Hz display shows 60, as it must. rotorflug.pictures counts them, for
+  // each of the game's screens.
+  const kWaitingPictures = 2;
+  const waiting = []; // {rgba, screen}
+  const spare = [];
+  let frameAsked = false;
+  rotorflug.pictures = {};
+
+  function countPicture(screen, what) {
+    const counts = (rotorflug.pictures[screen] ||= {presented: 0, shown: 0, dropped: 0});
+    ++counts[what];
   }
 
-  // The display's refresh period, from the browser's animation frames (which
-  // stop while the page is hidden).
+  function present(rgba) {
+    if (!rgba) return; // the picture is as it was
+    const copy = spare.pop() || new Uint8ClampedArray(kWidth * kHeight * 4);
+    copy.set(rgba);
+    countPicture(screenName, 'presented');
+    if (waiting.length === kWaitingPictures) {
+      const dropped = waiting.pop();
+      countPicture(dropped.screen, 'dropped');
+      spare.push(dropped.rgba);
+    }
+    waiting.push({rgba: copy, screen: screenName});
+    askFrame();
+  }
+
+  function show(next) {
+    picture.data.set(next.rgba);
+    sourceContext.putImageData(picture, 0, 0);
+    draw();
+    countPicture(next.screen, 'shown');
+    spare.push(next.rgba);
+  }
+
+  // The display's refresh period, from the animation frames of pictures
+  // shown one after another (frames stop while the page is hidden, and are
+  // asked for only while there is something to show or to measure).
   let refresh = 1000 / 60;
   let lastFrameTime = null;
-  function measureRefresh(now) {
+  let framesToMeasure = 30; // at the start, with nothing to show yet
+
+  function askFrame() {
+    if (frameAsked) return;
+    frameAsked = true;
+    requestAnimationFrame(onFrame);
+  }
+
+  function onFrame(now) {
+    frameAsked = false;
     if (lastFrameTime !== null) {
       const d = now - lastFrameTime;
       if (d > 2 && d < 50) refresh += (d - refresh) / 16;
     }
-    lastFrameTime = now;
-    requestAnimationFrame(measureRefresh);
+    if (waiting.length) show(waiting.shift());
+    if (framesToMeasure > 0) --framesToMeasure;
+    if (waiting.length || framesToMeasure > 0) {
+      lastFrameTime = now;
+      askFrame();
+    } else {
+      lastFrameTime = null;
+    }
   }
-  requestAnimationFrame(measureRefresh);
+  askFrame();
+
+  // What waits is shown at once (a screenshot of the picture as it stands).
+  function showAllWaiting() {
+    while (waiting.length > 1) {
+      const skipped = waiting.shift();
+      countPicture(skipped.screen, 'dropped');
+      spare.push(skipped.rgba);
+    }
+    if (waiting.length) show(waiting.shift());
+  }
 
   // The canvas as shown, one RGB triple for each of the 320 x 200 pixels.
   function capture(name) {
+    showAllWaiting();
     const shown = context.getImageData(0, 0, canvas.width, canvas.height).data;
     const rgb = new Uint8Array(kWidth * kHeight * 3);
     const half = Math.floor(scale / 2);
@@ -161,7 +222,65 @@
   // page), short buffers are scheduled back to back.
   let audio = null;
   let speaker = null;
+  let output = null; // the volume, between the speaker and the loudspeakers
   let nextStart = 0;
+
+  // Mute and volume, kept in the browser's storage.
+  const muteButton = document.getElementById('mute');
+  const volumeSlider = document.getElementById('volume');
+  const kSoundKey = 'rotorflug.sound';
+  const sound = {volume: 100, muted: false};
+  try {
+    const kept = JSON.parse(window.localStorage.getItem(kSoundKey) || '{}');
+    if (Number.isFinite(kept.volume)) sound.volume = Math.min(100, Math.max(0, Math.round(kept.volume)));
+    sound.muted = kept.muted === true;
+  } catch (e) {
+    // nothing kept, or no storage: full volume
+  }
+
+  function applySound() {
+    muteButton.setAttribute('aria-pressed', String(sound.muted));
+    muteButton.textContent = sound.muted ? 'Ton an' : 'Ton aus';
+    volumeSlider.value = String(sound.volume);
+    volumeSlider.setAttribute('aria-valuetext', sound.volume + ' %');
+    if (output) output.gain.value = sound.muted ? 0 : (sound.volume / 100) ** 2;
+  }
+
+  function keepSound() {
+    applySound();
+    try {
+      window.localStorage.setItem(kSoundKey, JSON.stringify(sound));
+    } catch (e) {
+      // no storage: it holds for this page
+    }
+  }
+
+  muteButton.addEventListener('click', (e) => {
+    startSound();
+    sound.muted = !sound.muted;
+    keepSound();
+    backToGame(muteButton, e);
+  });
+  volumeSlider.addEventListener('input', () => {
+    startSound();
+    sound.volume = Number(volumeSlider.value);
+    if (sound.volume > 0) sound.muted = false;
+    keepSound();
+  });
+  applySound();
+
+  // A button used with the pointer gives the keys back to the game; one used
+  // from the keyboard keeps the focus, for the next Tab.
+  function backToGame(button, e) {
+    if (e && e.detail > 0) button.blur();
+  }
+
+  // The worklet's code is fetched with the page, not at the first click:
+  // by then a newer build may have taken the cache.
+  const worklet = fetch('sound-worklet.js')
+    .then((r) => (r.ok ? r.text() : Promise.reject(new Error(String(r.status)))))
+    .then((text) => URL.createObjectURL(new Blob([text], {type: 'text/javascript'})));
+  worklet.catch(() => {}); // played with buffers then
 
   function startSound() {
     if (audio) {
@@ -175,15 +294,18 @@
     } catch (e) {
       return;
     }
+    output = audio.createGain();
+    output.connect(audio.destination);
+    applySound();
     if (audio.audioWorklet) {
-      audio.audioWorklet
-        .addModule('sound-worklet.js')
+      worklet
+        .then((url) => audio.audioWorklet.addModule(url))
         .then(() => {
           speaker = new AudioWorkletNode(audio, 'pc-speaker', {
             numberOfInputs: 0,
             outputChannelCount: [1],
           });
-          speaker.connect(audio.destination);
+          speaker.connect(output);
         })
         .catch(() => {
           speaker = 'buffers';
@@ -209,7 +331,7 @@
     buffer.copyToChannel(f, 0);
     const node = audio.createBufferSource();
     node.buffer = buffer;
-    node.connect(audio.destination);
+    node.connect(output);
     node.start(nextStart);
     nextStart += f.length / kRate;
     return true;
@@ -229,6 +351,17 @@
     if (finished) return;
     events.push(e);
     if (waker) setTimeout(waker, 0);
+    // The player's input waits while a recording plays: say how to take over.
+    if (e.kind <= 6 && run && run.tableStorage === 0 && !run.takenOver && run.name) {
+      say(replayLine(run.name));
+    }
+  }
+
+  // The page's own controls, which keep their keys (the canvas is the game's).
+  function pageControl(target) {
+    return (
+      target instanceof HTMLElement && target !== canvas && Boolean(target.closest('button, input, select, summary, a'))
+    );
   }
 
   // PC keys by the browser's key names; F5, F11 and F12 stay the browser's.
@@ -275,6 +408,18 @@
       return; // the board's keys are its own
     }
     if (finished || e.target === nameField) return; // the name field has its own keys
+    // A button or the slider of the page has its own keys; Esc gives them
+    // back to the game.
+    if (pageControl(e.target)) {
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        e.target.blur();
+      }
+      return;
+    }
+    // Tab leads to the page's buttons, except while the game reads it (it
+    // moves the cursor of the name entry).
+    if (e.key === 'Tab' && screenName !== 'highscore') return;
     const stick = joystickKey(e);
     if (stick) {
       e.preventDefault();
@@ -316,7 +461,8 @@
     const focused = document.hasFocus();
     focusedOnce ||= focused;
     visibleOnce ||= !document.hidden;
-    const now = !boardView.hidden || (focusedOnce && !focused) || (visibleOnce && document.hidden);
+    const now =
+      !boardView.hidden || menuOpen || (focusedOnce && !focused) || (visibleOnce && document.hidden);
     if (now === away) return;
     away = now;
     if (away) {
@@ -403,13 +549,40 @@
   let screenName = null; // the game's screen, as its trace said
   let handling = null; // 'mouse' or 'joystick', once chosen at the prompt
 
+  // On a touch screen the bar is a menu that the button beside the picture
+  // opens in front of the game, which waits behind it as behind the board;
+  // the status line goes beside the picture.
+  const menuButton = document.getElementById('menu');
+  const menuClose = document.getElementById('menu-close');
+  const bar = document.getElementById('bar');
+  let menuOpen = false;
+
+  function setMenu(open) {
+    if (open === menuOpen) return;
+    menuOpen = open;
+    document.body.classList.toggle('menu-open', open);
+    menuButton.setAttribute('aria-expanded', String(open));
+    menuClose.hidden = !open;
+    updateAway();
+    if (open) menuClose.focus();
+    else if (bar.contains(document.activeElement)) document.activeElement.blur();
+  }
+  menuButton.addEventListener('click', () => {
+    startSound();
+    setMenu(true);
+  });
+  menuClose.addEventListener('click', () => setMenu(false));
+  // An action taken from the menu closes it (the sound's stay).
+  document.getElementById('actions').addEventListener('click', (e) => {
+    if (menuOpen && e.target instanceof HTMLButtonElement && e.target.id !== 'mute') setMenu(false);
+  });
+
   function useTouch() {
     if (touchMode) return;
     touchMode = true;
     document.body.classList.add('touch');
-    padLeft.hidden = false;
     padRight.hidden = false;
-    help.textContent = 'Wischen: Maus · Tippen: Klick';
+    padRight.appendChild(status);
     updatePads();
     fit();
   }
@@ -420,6 +593,23 @@
     updatePads();
   }
 
+  // The help line for the handling chosen, on this device.
+  function updateHelp() {
+    let text;
+    if (touchMode) {
+      if (handling === 'joystick') text = '◀ ▶: Joystick · Feuer 1 und 2: seine Knöpfe';
+      else if (handling === 'mouse') text = 'Wischen: Maus · Tippen: Klick';
+      else text = 'Ins Bild tippen: Maus · „Joystick“: Joystick';
+    } else if (handling === 'joystick') {
+      text = '← →, Strg, ↑ oder Gamepad: Joystick · Esc: aufgeben · Tab: zu den Knöpfen';
+    } else if (handling === 'mouse') {
+      text = 'Maus: bewegen, klicken · Esc: aufgeben · Tab: zu den Knöpfen';
+    } else {
+      text = 'Klick ins Bild: Maus · Strg links: Joystick · Tab: zu den Knöpfen';
+    }
+    if (help.textContent !== text) help.textContent = text;
+  }
+
   function onScreen(name) {
     if (name === 'startup') handling = null;
     screenName = name;
@@ -428,18 +618,27 @@
 
   // What the pads offer on the present screen.
   function updatePads() {
+    updateHelp();
     if (!touchMode) return;
-    const joystick = handling === 'joystick';
-    chooseJoystick.hidden = finished || screenName !== 'startup' || handling !== null;
-    stick.hidden = finished || !joystick;
-    fire.hidden = finished || !joystick;
-    escButton.hidden = finished;
+    document.body.dataset.handling = finished ? 'none' : handling || 'choosing';
     const naming = !finished && (screenName === 'highscore' || (nameStays && screenName === 'menu'));
+    // The joystick's controls while the game reads it; the name entry reads keys.
+    const joystick = handling === 'joystick' && !finished && !naming;
+    const before = padLeft.hidden;
+    padLeft.hidden = !joystick; // no empty pad beside the picture
+    if (padLeft.hidden !== before) requestAnimationFrame(fit);
+    chooseJoystick.hidden = finished || screenName !== 'startup' || handling !== null;
+    stick.hidden = !joystick;
+    fire.hidden = !joystick;
+    escButton.hidden = finished;
     if (naming !== !nameForm.hidden) {
       nameForm.hidden = !naming;
       resetName();
-      if (!naming) nameField.blur();
+      if (naming) nameField.focus(); // the device's keyboard comes up without a tap
+      else nameField.blur();
     }
+    // Where Esc ends the program it asks first.
+    if (escConfirm && !escEndsTheProgram()) cancelEsc();
   }
 
   // Fingers on the picture: the first one down moves the mouse.
@@ -555,12 +754,32 @@
     push({kind: 4, a: 1, b: down ? 1 : 0});
   });
 
+  // At the start-up prompt and in the menu Esc ends the program: the
+  // button asks again there, so that a slip of the finger ends nothing.
+  const kEscConfirmMs = 3000;
+  let escConfirm = null; // the timer while the button asks
+  const escEndsTheProgram = () => screenName === 'startup' || screenName === 'menu';
+
+  function cancelEsc() {
+    clearTimeout(escConfirm);
+    escConfirm = null;
+    escButton.textContent = 'Esc';
+    escButton.classList.remove('asking');
+  }
+
   escButton.addEventListener('click', () => {
     startSound();
     escButton.blur();
     if (finished) return;
-    if (!nameForm.hidden && !nameOver) endName('Esc'); // after the keys the field has still to hand over
-    else push({kind: 1, name: 'Esc'});
+    if (!nameForm.hidden && !nameOver) return endName('Esc'); // after the keys the field has still to hand over
+    if (escEndsTheProgram() && !escConfirm) {
+      escButton.textContent = 'Beenden?';
+      escButton.classList.add('asking');
+      escConfirm = setTimeout(cancelEsc, kEscConfirmMs);
+      return;
+    }
+    cancelEsc();
+    push({kind: 1, name: 'Esc'});
   });
 
   // The name as the device's keyboard types it. The game's name entry has
@@ -711,7 +930,7 @@
       for (const b of bytes) binary += String.fromCharCode(b);
       window.localStorage.setItem(kStoragePrefix + key, btoa(binary));
     } catch (e) {
-      status.textContent = 'Bestenliste kann nicht gespeichert werden';
+      say('Die Bestenliste kann in diesem Browser nicht gespeichert werden.');
     }
   }
 
@@ -720,7 +939,40 @@
   // Each game is a fresh instance of the program (its own memory and files);
   // starting another (a replay) puts the one before aside, asleep for good.
   let run = null; // the page's calls for the game that runs now
+  let starting = null; // those of a game about to replace it, until it begins
   let recording = []; // its input as the PC took it, in the format of --record
+
+  // The status line (announced to a screen reader): one line, and maybe the
+  // program's own words for it on hovering.
+  function say(line, detail = '') {
+    status.textContent = line;
+    status.title = detail;
+  }
+
+  // The program's reason for refusing a script, as one German line that
+  // names the file; its own words stay in rotorflug.refusal and the tooltip.
+  function refusalLine(file, error) {
+    const name = '„' + file + '“';
+    let m = /^cannot read script .*: it is larger than (\d+) MiB$/.exec(error);
+    if (m) return name + ' ist zu groß für eine Aufnahme (höchstens ' + m[1] + ' MiB).';
+    m = /^script:(\d+): (.*)$/.exec(error);
+    if (m) {
+      const [, line, why] = m;
+      if (/UTF-8/.test(why)) return name + ' ist keine Textdatei (Zeile ' + line + ').';
+      if (/header|'#: /.test(why)) return name + ': Der Kopf der Aufnahme ist fehlerhaft (Zeile ' + line + ').';
+      if (/after the recording's end/.test(why)) return name + ': Nach dem Ende der Aufnahme folgt noch etwas (Zeile ' + line + ').';
+      return name + ' ist keine abspielbare Aufnahme: Zeile ' + line + ' ist fehlerhaft.';
+    }
+    m = /^script: (.*)$/.exec(error);
+    if (m) {
+      if (/neither the shipped one nor in the recording|is not the file its SHA-256 names/.test(m[1])) {
+        return name + ' wurde mit Levels aufgenommen, die diese Seite nicht hat.';
+      }
+      if (/lacks its/.test(m[1])) return name + ': Dem Kopf der Aufnahme fehlt eine Zeile.';
+      return name + ': Der Anfang der Aufnahme ist fehlerhaft.';
+    }
+    return name + ' lässt sich nicht abspielen.';
+  }
 
   // A scripted game is finite and kept whole, to be compared with another run.
   function trace(line) {
@@ -737,10 +989,45 @@
     if (document.pointerLockElement) document.exitPointerLock();
     videoMode(false);
     updatePads();
-    const end = 'Das Spiel ist zu Ende. Neu laden, um wieder zu spielen.';
-    status.textContent = end;
+    updateRunControls();
+    const end = 'Das Spiel ist zu Ende.';
+    say(end);
     consoleText((consoleView.textContent && !consoleView.textContent.endsWith('\n') ? '\n' : '') + end + '\n');
+    newGameButton.hidden = false;
+    newGameButton.focus();
     if (run.scriptText === null) offerSubmission(recording.join(''));
+  }
+
+  // The browser's lock of the high-score table, which all the page's tabs
+  // share: `granted` once this page holds it (or after kTableLockPatienceMs,
+  // when another tab does not let it go); it returns false when the run no
+  // longer wants it, and the lock goes at once.
+  const kTableLockPatienceMs = 5000;
+  let tableRelease = null;
+
+  function lockTable(granted) {
+    const hold = () => {
+      if (!granted()) unlockTable();
+    };
+    if (!navigator.locks || !window.AbortSignal || !AbortSignal.timeout) return setTimeout(hold, 0);
+    navigator.locks
+      .request('rotorflug/l.dat', {signal: AbortSignal.timeout(kTableLockPatienceMs)}, () => {
+        const held = new Promise((resolve) => {
+          tableRelease = resolve;
+        });
+        hold();
+        return held;
+      })
+      .catch(() => {
+        // Another tab kept it too long: the table is written all the same,
+        // whole, as where there is no lock.
+        hold();
+      });
+  }
+
+  function unlockTable() {
+    if (tableRelease) tableRelease();
+    tableRelease = null;
   }
 
   const calls = {
@@ -767,25 +1054,94 @@
       nameCharacters = new Set(Array.from(codes, (c) => String.fromCodePoint(c)));
     },
     finished: finishedRun,
+    lockTable,
+    unlockTable,
   };
 
   const kTableRestore = 1;
   const kTableSave = 2;
 
-  // The program's factory, once rotorflug.js has loaded.
+  // The program's factory, once rotorflug.js has loaded, with its code
+  // compiled once: every game of this page (a new one, a replay) runs the
+  // build the page came with, even after a newer one has taken the cache.
+  const compiled = () =>
+    fetch('rotorflug.wasm')
+      .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error('rotorflug.wasm: ' + r.status))))
+      .then((bytes) => WebAssembly.compile(bytes));
+  // Streaming wants the server to call it application/wasm; any other gets it whole.
+  const code = WebAssembly.compileStreaming
+    ? WebAssembly.compileStreaming(fetch('rotorflug.wasm')).catch(compiled)
+    : compiled();
   const program = new Promise((resolve, reject) => {
     const script = document.createElement('script');
     script.src = 'rotorflug.js';
     script.onload = () => resolve(window.createRotorflug);
     script.onerror = () => reject(new Error('rotorflug.js'));
     document.body.appendChild(script);
-  });
+  }).then((create) =>
+    code.then((module) => (options) =>
+      create({
+        ...options,
+        instantiateWasm: (imports, done) => {
+          WebAssembly.instantiate(module, imports)
+            .then((instance) => done(instance, module))
+            .catch((e) => {
+              rotorflug.error = String(e);
+              say('Fehler: ' + e.message);
+            });
+          return {};
+        },
+      }),
+    ),
+  );
 
   // A game with `scriptText` (null: none) replayed, and what it may do with
   // the table in the browser's storage.
-  function startRun(scriptText, tableStorage) {
+  // The game under way goes on until the new one begins: a script that the
+  // program refuses leaves it as it was. `name` is the file the script came
+  // from; `onBegin` is called as the new game begins.
+  function startRun(scriptText, tableStorage, {name = null, onBegin = null} = {}) {
+    if (starting) starting.retired = true; // a start not yet begun gives way
+    const next = {...calls, scriptText, tableStorage, name, retired: false};
+    next.begin = () => {
+      if (next.retired) return;
+      starting = null;
+      began(next);
+      if (onBegin) onBegin();
+    };
+    next.scriptRefused = (error) => {
+      next.retired = true;
+      if (starting === next) starting = null;
+      rotorflug.refusal = error;
+      say(refusalLine(name || scriptName || 'Skript', error), error);
+    };
+    starting = next;
+    rotorflug.refusal = null;
+    program
+      .then((create) =>
+        create({
+          page: next,
+          print: (text) => consoleText(text + '\n'),
+          printErr: (text) => console.warn(text),
+          onAbort: (what) => {
+            rotorflug.error = String(what);
+            say('Fehler: ' + what);
+          },
+        }),
+      )
+      .catch((e) => {
+        rotorflug.error = String(e);
+        say('Fehler: ' + e.message);
+      });
+  }
+
+  function began(next) {
     if (run) run.retired = true;
-    run = {...calls, scriptText, tableStorage, retired: false};
+    run = next;
+    // As at the first visit: the mouse is free, and the first click into the
+    // picture takes it and is the game's.
+    if (document.pointerLockElement) document.exitPointerLock();
+    lockedBefore = false;
     events.length = 0;
     buttonsDown.clear();
     waker = null;
@@ -799,25 +1155,11 @@
     rotorflug.runs += 1;
     consoleView.textContent = '';
     screenName = null;
+    handling = null;
+    newGameButton.hidden = true;
+    updateRunControls();
     updatePads();
-    status.textContent = '';
-    const page = run;
-    program
-      .then((create) =>
-        create({
-          page,
-          print: (text) => consoleText(text + '\n'),
-          printErr: (text) => console.warn(text),
-          onAbort: (what) => {
-            rotorflug.error = String(what);
-            status.textContent = 'Fehler: ' + what;
-          },
-        }),
-      )
-      .catch((e) => {
-        rotorflug.error = String(e);
-        status.textContent = 'Fehler: ' + e.message;
-      });
+    say('');
   }
 
   // ---------------------------------------------------------------- replays
@@ -826,18 +1168,53 @@
   // replays as --headless --script does, with picture and sound. It starts
   // with the game's own table, as a run in an empty directory does, and
   // leaves the player's table in the browser alone.
+  // A bad file leaves the game under way as it is, and says why in one line.
   function replay(file) {
     startSound();
     file
       .text()
       .then((text) => {
-        startRun(text, 0);
-        status.textContent = 'Aufnahme: ' + file.name;
+        const nul = text.indexOf('\0');
+        if (nul >= 0) {
+          const line = text.slice(0, nul).split('\n').length;
+          rotorflug.refusal = 'NUL in line ' + line;
+          say('„' + file.name + '“ ist keine Aufnahme: Zeile ' + line + ' enthält ein Nullzeichen.');
+          return;
+        }
+        startRun(text, 0, {name: file.name, onBegin: () => say(replayLine(file.name))});
       })
       .catch((e) => {
-        status.textContent = file.name + ' nicht lesbar: ' + e.message;
+        say('„' + file.name + '“ ist nicht lesbar: ' + e.message);
       });
   }
+
+  const replayLine = (what) => 'Aufnahme: ' + what + ' · „Übernehmen“: selbst weiterspielen';
+
+  // A replay stopped: the player goes on from the picture as it stands (the
+  // rest of the recording and its end are dropped), or starts a fresh game.
+  function takeOver() {
+    if (!run || run.scriptText === null || finished || run.takenOver) return;
+    run.takenOver = true;
+    push({kind: 8});
+    updateRunControls();
+    say('Übernommen: Du spielst weiter. Die Bestenliste dieser Aufnahme wird nicht gespeichert.');
+  }
+
+  function newGame() {
+    startSound();
+    startRun(null, kTableRestore | kTableSave);
+  }
+
+  function updateRunControls() {
+    // A script of the address (a test's) plays to its end.
+    const replaying = Boolean(run) && run.scriptText !== null && !finished && run.tableStorage === 0;
+    takeOverButton.hidden = !replaying || Boolean(run.takenOver);
+    newGameBarButton.hidden = !replaying;
+  }
+
+  takeOverButton.addEventListener('click', takeOver);
+  newGameButton.addEventListener('click', newGame);
+  newGameBarButton.addEventListener('click', newGame);
 
   replayButton.addEventListener('click', () => {
     startSound();
@@ -1153,9 +1530,8 @@
       return;
     }
     closeBoard();
-    startRun(text, 0);
-    status.textContent =
-      'Aufnahme: Platz ' + entry.place + ' der Weltbestenliste, ' + (entry.name === null ? 'ohne Namen' : entry.name);
+    const who = 'Platz ' + entry.place + ' der Weltbestenliste, ' + (entry.name === null ? 'ohne Namen' : entry.name);
+    startRun(text, 0, {name: who, onBegin: () => say(replayLine(who))});
   }
 
   // ---- sending a game
@@ -1238,15 +1614,17 @@
     if (ownGame) submit();
   });
 
+  updateHelp();
+
   // A script given with the address only reads the stored table, as a
   // headless run with that table does.
   if (scriptName) {
     fetch(scriptName)
       .then((r) => (r.ok ? r.text() : Promise.reject(new Error(r.status + ' ' + r.statusText))))
-      .then((text) => startRun(text, kTableRestore))
+      .then((text) => startRun(text, kTableRestore, {name: scriptName}))
       .catch((e) => {
         rotorflug.error = 'script ' + scriptName + ': ' + e.message;
-        status.textContent = 'Skript ' + scriptName + ' nicht lesbar: ' + e.message;
+        say('„' + scriptName + '“ ist nicht lesbar: ' + e.message);
       });
   } else {
     startRun(null, kTableRestore | kTableSave);

@@ -812,18 +812,25 @@ touchPage.on('console', (m) => {
 touchPage.on('pageerror', (e) => phoneErrors.push(String(e)));
 
 // The controls shown beside the picture, none of them on it.
+// The controls shown are beside the picture, never on it, each big enough
+// for a thumb (44 x 44 CSS px) and wholly on the screen.
 async function controlsBesideThePicture(what) {
   const picture = await touchPage.locator('#screen').boundingBox();
-  const boxes = await touchPage.evaluate(() =>
-    Array.from(document.querySelectorAll('.pad button, .pad input'))
+  const {boxes, width, height} = await touchPage.evaluate(() => ({
+    boxes: Array.from(document.querySelectorAll('.pad button, .pad input'))
       .filter((e) => e.offsetParent !== null)
       .map((e) => {
         const r = e.getBoundingClientRect();
         return {id: e.id, x: r.x, y: r.y, width: r.width, height: r.height};
       }),
-  );
+    width: window.innerWidth,
+    height: window.innerHeight,
+  }));
   assert.ok(boxes.length > 0, `${what}: controls are shown`);
   for (const b of boxes) {
+    assert.ok(b.width >= 44 && b.height >= 44, `${what}: #${b.id} is ${b.width} x ${b.height}`);
+    assert.ok(b.x >= 0 && b.y >= 0 && b.x + b.width <= width + 0.5 && b.y + b.height <= height + 0.5,
+      `${what}: #${b.id} ${JSON.stringify(b)} is off the ${width} x ${height} screen`);
     const apart =
       b.x + b.width <= picture.x ||
       b.x >= picture.x + picture.width ||
@@ -872,7 +879,8 @@ await check('on a touch screen a game is played with the fingers and its name ty
   await touchPage.waitForSelector('#choose-joystick:not([hidden])');
   // Sideways the controls are left and right of the picture; upright below it.
   let picture = await controlsBesideThePicture('landscape');
-  assert.ok(picture.height >= 300, `the picture is ${picture.height} px high`);
+  assert.ok(picture.height >= 0.95 * 390, `the picture is ${picture.height} px high`);
+  assert.ok(await touchPage.locator('#pad-left').isHidden(), 'no pad without its joystick');
   await touchPage.setViewportSize({width: 390, height: 844});
   await touchPage.waitForTimeout(100);
   picture = await controlsBesideThePicture('portrait');
@@ -892,6 +900,9 @@ await check('on a touch screen a game is played with the fingers and its name ty
   await touchPage.touchscreen.tap(middle.x, middle.y); // the title left
   await waitForScreen('level', 1, 20000, touchPage);
   assert.ok(await touchPage.locator('#stick').isHidden(), 'no joystick with the mouse');
+  assert.ok(await touchPage.locator('#pad-left').isHidden(), 'no empty pad with the mouse');
+  assert.ok((await controlsBesideThePicture('the mouse')).height >= 0.95 * 390);
+  assert.match(await touchPage.textContent('#help'), /^Wischen: Maus/);
   await touchPage.waitForTimeout(1000);
   const before = await lastFrameOn(touchPage);
   await drag(middle, {x: middle.x + picture.width / 8, y: middle.y}, 10, 50); // steered right
@@ -919,7 +930,8 @@ await check('on a touch screen a game is played with the fingers and its name ty
   assert.ok(await touchPage.locator('#name').isHidden(), 'the name field goes with Enter');
   await touchPage.setViewportSize({width: 844, height: 390}); // the keyboard folded away
   await touchPage.waitForTimeout(300);
-  await touchPage.tap('#esc'); // EXIT
+  await touchPage.tap('#esc'); // EXIT, asked first
+  await touchPage.tap('#esc');
   assert.equal(await waitForExit(30000, touchPage), 0);
 
   const table = (await touchPage.evaluate(() => window.rotorflug.trace.map((l) => JSON.parse(l)))).find(
@@ -928,7 +940,9 @@ await check('on a touch screen a game is played with the fingers and its name ty
   assert.ok(table.score > 0, `the game scored ${table.score}`);
 
   // The game's input saved as a script replays headless to the same screens.
+  await touchPage.tap('#menu'); // the bar's buttons, in front of the picture
   const [download] = await Promise.all([touchPage.waitForEvent('download'), touchPage.tap('#save-recording')]);
+  assert.ok(await touchPage.locator('#save-recording').isHidden(), 'the menu closes with its action');
   const recorded = fs.readFileSync(await download.path(), 'utf8');
   // It carries the table the game started from, and replays from it alone.
   assert.ok(recorded.includes(`\n#: table ${tableBytes(seed).toString('hex')}\n`), 'the table in the recording');
@@ -965,6 +979,8 @@ await check('on a touch screen the name the field shows is the name the game tak
   await touchPage.evaluate((b64) => localStorage.setItem('rotorflug/l.dat', b64), tableBytes(seed).toString('base64'));
   await touchPage.goto(`${origin}/?script=/test/to-the-table.txt`);
   await waitForScreen('highscore', 1, 30000, touchPage);
+  // The field has the focus as the entry begins, without a tap.
+  await touchPage.waitForFunction(() => document.activeElement.id === 'name', null, {timeout: 5000});
   await touchPage.tap('#name');
   await touchPage.waitForTimeout(500);
   await touchPage.keyboard.insertText('Annabella');
@@ -981,9 +997,12 @@ await check('on a touch screen the name the field shows is the name the game tak
   await touchPage.keyboard.press('Enter');
   await waitForScreen('menu', 1, 20000, touchPage);
   await touchPage.tap('#esc');
+  await touchPage.tap('#esc');
   assert.equal(await waitForExit(30000, touchPage), 0);
 
+  await touchPage.tap('#menu'); // the bar's buttons, in front of the picture
   const [download] = await Promise.all([touchPage.waitForEvent('download'), touchPage.tap('#save-recording')]);
+  assert.ok(await touchPage.locator('#save-recording').isHidden(), 'the menu closes with its action');
   const verdict = spawnSync(nativeProgram, ['--verify', await download.path()], {encoding: 'utf8'});
   assert.equal(verdict.status, 0, verdict.stdout + verdict.stderr);
   const game = JSON.parse(verdict.stdout);
@@ -1001,7 +1020,8 @@ await check('on a touch screen the joystick is chosen, calibrated and steered wi
   await touchPage.tap('#choose-joystick'); // a short tap is a press the game sees
   await touchPage.waitForSelector('#stick:not([hidden])');
   await touchPage.waitForSelector('#fire:not([hidden])');
-  await controlsBesideThePicture('the joystick');
+  assert.ok((await controlsBesideThePicture('the joystick')).height >= 0.95 * 390);
+  assert.match(await touchPage.textContent('#help'), /Joystick/);
   await touchPage.waitForTimeout(300);
   // The calibration: full left, full right, then the button in the middle.
   await hold('#stick-left', 300);
@@ -1044,12 +1064,26 @@ await check('once loaded the page starts without a network, and a new build repl
     );
     assert.equal(manifest.name, 'Rotorflug');
     assert.equal(manifest.display, 'fullscreen');
+    assert.equal(typeof manifest.id, 'string', 'the manifest names its id');
     for (const icon of manifest.icons) {
       const size = Number(icon.sizes.split('x')[0]);
       const png = readPng(path.join(pageDir, icon.src));
       assert.deepEqual([png.width, png.height], [size, size], icon.src);
       assert.ok(png.rgb.some((v) => v !== 0), `${icon.src} shows the helicopter`);
+      if (!icon.purpose.split(' ').includes('maskable')) continue;
+      // A mask may cut anything outside the circle of 80 % in the middle:
+      // only the background lies there.
+      const r = 0.4 * size;
+      for (let y = 0; y < size; ++y) {
+        for (let x = 0; x < size; ++x) {
+          if (Math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2) <= r) continue;
+          const at = (y * size + x) * 3;
+          const [cr, cg, cb] = [png.rgb[at], png.rgb[at + 1], png.rgb[at + 2]];
+          assert.ok(cr === png.rgb[0] && cg === png.rgb[1] && cb === png.rgb[2], `${icon.src}: (${x}, ${y}) outside the safe zone`);
+        }
+      }
     }
+    assert.ok(manifest.icons.some((i) => i.purpose.split(' ').includes('maskable')), 'a maskable icon');
 
     await visitor.setOffline(true);
     serverDown = true;
@@ -1068,6 +1102,18 @@ await check('once loaded the page starts without a network, and a new build repl
     testFiles.set('/sw.js', built.replace(name, next));
     await p.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
     await p.waitForFunction((n) => caches.keys().then((k) => k.join() === n), next, {timeout: 10000});
+    // The page that runs goes on with its own build: its sound and its next
+    // game load nothing of the new one.
+    const later = [];
+    p.on('request', (r) => {
+      if (/\/(rotorflug\.js|rotorflug\.wasm|sound-worklet\.js)$/.test(new URL(r.url()).pathname)) later.push(r.url());
+    });
+    await p.keyboard.press('Escape'); // the sound starts, and the prompt ends the program
+    await p.waitForFunction(() => window.rotorflug.sound === 'running', null, {timeout: 5000});
+    assert.equal(await waitForExit(10000, p), 0);
+    await p.click('#new-game');
+    await waitForScreen('startup', 1, 20000, p);
+    assert.deepEqual(later, [], 'files loaded after another build took the cache');
     assert.deepEqual(errors, []);
   } finally {
     testFiles.delete('/sw.js');
@@ -1199,7 +1245,7 @@ await check("a game on the board's page is sent, ranked, listed and played back 
     await p.click('#board-rows button');
     await p.waitForFunction((n) => window.rotorflug.runs === n + 1, runs, {timeout: 10000});
     assert.ok(await p.locator('#board').isHidden(), 'the board makes way for the game');
-    assert.equal(await p.textContent('#status'), `Aufnahme: Platz 1 der Weltbestenliste, ${boardName}`);
+    assert.equal(await p.textContent('#status'), `Aufnahme: Platz 1 der Weltbestenliste, ${boardName} · „Übernehmen“: selbst weiterspielen`);
     assert.equal(await waitForExit(60000, p), 0);
     assert.deepEqual(await screensOf(p), played, 'the game as it was played');
     // The page's worker kept none of the board's answers.
@@ -1265,6 +1311,217 @@ await check('a page without a board says so, pauses behind it, and finds one giv
   } finally {
     await visitor.close();
   }
+});
+
+// ------------------------------------------------------------------ the page as players use it
+
+const storedRows = async (on) =>
+  tableRows(Buffer.from((await on.evaluate(() => localStorage.getItem('rotorflug/l.dat'))) || '', 'base64'));
+
+await check('after the end Neues Spiel starts a fresh game, and the table is kept', async () => {
+  await page.goto(`${origin}/test/blank.html`);
+  await page.evaluate((b64) => localStorage.setItem('rotorflug/l.dat', b64), tableBytes(seed).toString('base64'));
+  consoleErrors.length = 0;
+  await gotoWithRealFocus(`${origin}/`);
+  await waitForScreen('startup');
+  const runs = await page.evaluate(() => window.rotorflug.runs);
+  await page.keyboard.press('Escape'); // the prompt ends the program
+  assert.equal(await waitForExit(), 0);
+  await page.waitForSelector('#new-game:not([hidden])');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'new-game', 'the button has the focus');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((n) => window.rotorflug.runs === n + 1, runs, {timeout: 10000});
+  await waitForScreen('startup');
+  assert.ok(await page.locator('#new-game').isHidden());
+  assert.equal(await page.evaluate(() => window.rotorflug.exitCode), null);
+  assert.deepEqual(await storedRows(page), seed);
+  // On the phone Esc at the prompt asks first; a second tap ends the program.
+  phoneErrors.length = 0;
+  await touchPage.goto(`${origin}/`);
+  await waitForScreen('startup', 1, 20000, touchPage);
+  await touchPage.waitForSelector('#screen:not([hidden])');
+  await touchPage.tap('#esc');
+  await touchPage.waitForTimeout(1000);
+  assert.equal(await touchPage.evaluate(() => window.rotorflug.exitCode), null, 'one slip ends nothing');
+  assert.equal(await touchPage.locator('#esc').textContent(), 'Beenden?');
+  await touchPage.tap('#esc');
+  assert.equal(await waitForExit(10000, touchPage), 0);
+  await touchPage.tap('#new-game');
+  await waitForScreen('startup', 1, 20000, touchPage);
+  assert.deepEqual(consoleErrors, []);
+  assert.deepEqual(phoneErrors, []);
+});
+
+// Two tabs of one browser, each at the name entry of a game; the first
+// enters its name, then the second: the table keeps both.
+await check('two tabs of the browser keep both their entries in the one table', async () => {
+  await page.goto(`${origin}/test/blank.html`);
+  await page.evaluate((b64) => localStorage.setItem('rotorflug/l.dat', b64), tableBytes(seed).toString('base64'));
+  const second = await context.newPage();
+  const errors = [];
+  second.on('pageerror', (e) => errors.push(String(e)));
+  try {
+    const toTheName = async (on) => {
+      await on.bringToFront();
+      await on.goto(`${origin}/?nopause`);
+      await waitForScreen('startup', 1, 20000, on);
+      await on.waitForSelector('#screen:not([hidden])');
+      const canvas = on.locator('#screen');
+      await on.waitForTimeout(300);
+      await canvas.click();
+      await on.waitForTimeout(500);
+      await canvas.click();
+      await waitForScreen('title', 1, 20000, on);
+      await on.waitForTimeout(2500);
+      await canvas.click();
+      await waitForScreen('level', 1, 20000, on);
+      await on.waitForTimeout(3000);
+      await on.keyboard.press('Escape');
+      await waitForScreen('result', 1, 20000, on);
+      await on.waitForTimeout(300);
+      await on.keyboard.press('Enter');
+      await waitForScreen('highscore', 1, 20000, on);
+      await on.waitForTimeout(500);
+    };
+    await toTheName(page);
+    await typeText('AAA', page);
+    await toTheName(second);
+    await typeText('BBB', second);
+    for (const on of [page, second]) {
+      await on.bringToFront();
+      await on.keyboard.press('Enter');
+      await waitForScreen('menu', 1, 20000, on);
+      await on.waitForTimeout(300);
+    }
+    const names = (await storedRows(page)).map(([name]) => name);
+    assert.ok(names.includes('AAA') && names.includes('BBB'), `the table is ${names.join(', ')}`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await second.close();
+  }
+});
+
+// One picture a display refresh: none of play's is overwritten unseen.
+await check('every picture of play reaches the display', async () => {
+  consoleErrors.length = 0;
+  await gotoWithRealFocus(`${origin}/?nopause&script=test/to-the-table.txt`);
+  await waitForScreen('result', 1, 30000);
+  const {pictures, frames} = await page.evaluate(() => {
+    let screen = null;
+    let frames = 0;
+    for (const line of window.rotorflug.trace) {
+      const e = JSON.parse(line);
+      if (e.event === 'screen') screen = e.name;
+      else if (e.event === 'frame' && screen === 'level') ++frames;
+    }
+    return {pictures: window.rotorflug.pictures, frames};
+  });
+  const play = pictures.level;
+  assert.ok(play && frames > 100, `play lasted ${frames} frames`);
+  assert.ok(play.presented >= frames, `${play.presented} pictures of play for ${frames} frames`);
+  assert.equal(play.dropped, 0, `pictures of play never shown: ${JSON.stringify(play)}`);
+  assert.deepEqual(consoleErrors, []);
+});
+
+await check("the page's controls are reached from the keyboard, and the status is announced", async () => {
+  consoleErrors.length = 0;
+  await gotoWithRealFocus(`${origin}/`);
+  await waitForScreen('startup');
+  await page.waitForSelector('#screen:not([hidden])');
+  assert.equal(await page.getAttribute('#status', 'aria-live'), 'polite');
+  assert.ok((await page.getAttribute('#screen', 'aria-label')).startsWith('Rotorflug'));
+  // Tab leads through the page's buttons; the game sees none of it.
+  const reached = [];
+  for (let i = 0; i < 12 && !reached.includes('save-recording'); ++i) {
+    await page.keyboard.press('Tab');
+    reached.push(await page.evaluate(() => document.activeElement.id));
+  }
+  assert.ok(reached.includes('replay') && reached.includes('save-recording'), `Tab reached ${reached.join(', ')}`);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
+  assert.match(fs.readFileSync(await download.path(), 'utf8'), /^#: format 1$/m);
+  for (let i = 0; i < 12 && (await page.evaluate(() => document.activeElement.id)) !== 'fullscreen'; ++i) {
+    await page.keyboard.press('Tab');
+  }
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'fullscreen');
+  // Esc gives the keys back to the game: Left Ctrl then chooses the joystick.
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => window.rotorflug.exitCode), null, 'Esc on a button ends nothing');
+  await page.keyboard.down('ControlLeft');
+  await page.waitForTimeout(200);
+  await page.keyboard.up('ControlLeft');
+  await page.waitForFunction(() => /: Joystick · Esc/.test(document.getElementById('help').textContent), null, {timeout: 5000});
+  const recording = await page.evaluate(() => window.rotorflug.trace.join('\n'));
+  assert.equal(await page.evaluate(() => window.rotorflug.exitCode), null);
+  assert.ok(!/"key":"Tab"/.test(recording));
+  assert.deepEqual(consoleErrors, []);
+});
+
+await check('mute and volume are kept in the browser', async () => {
+  await gotoWithRealFocus(`${origin}/`);
+  await waitForScreen('startup');
+  await page.click('#mute');
+  assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'true');
+  await page.locator('#volume').fill('40');
+  await page.reload();
+  await waitForScreen('startup');
+  assert.equal(await page.locator('#volume').inputValue(), '40');
+  assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'false', 'a volume set turns the sound on');
+  await page.click('#mute');
+  await page.reload();
+  await waitForScreen('startup');
+  assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'true');
+  await page.click('#mute');
+});
+
+// Files opened on the page while a game runs: a bad one says why, naming the
+// file, and leaves the game alone; a replay can be taken over.
+await check('a bad recording leaves the game alone, and a replay can be taken over', async () => {
+  consoleErrors.length = 0;
+  await gotoWithRealFocus(`${origin}/`);
+  await waitForScreen('startup');
+  const runs = await page.evaluate(() => window.rotorflug.runs);
+  const open = async (name, text) => {
+    const file = path.join(work, name);
+    fs.writeFileSync(file, text);
+    await page.setInputFiles('#replay-file', file);
+  };
+  const bad = [
+    {name: 'nul.txt', text: '100 key Enter\n# a\0b\n', says: /^„nul\.txt“ ist keine Aufnahme: Zeile 2 /},
+    {name: 'bad.txt', text: '100 click\n200 jump\n', says: /^„bad\.txt“ ist keine abspielbare Aufnahme: Zeile 2 /},
+    {name: 'huge-level.txt', text: '#: format 1\n#: level 1 data !!\n', says: /^„huge-level\.txt“/},
+  ];
+  for (const {name, text, says} of bad) {
+    await open(name, text);
+    await page.waitForFunction((n) => document.getElementById('status').textContent.includes(n), name, {timeout: 10000});
+    assert.match(await page.textContent('#status'), says);
+    assert.equal(await page.evaluate(() => window.rotorflug.runs), runs, `${name} left the game as it was`);
+  }
+  assert.equal(await page.evaluate(() => window.rotorflug.exitCode), null);
+  await page.waitForTimeout(500);
+  const frames = await page.evaluate(() => window.rotorflug.trace.length);
+  // A replay whose input goes on for ten minutes: the player takes over.
+  await page.goto(`${origin}/`);
+  await waitForScreen('startup');
+  const before = await page.evaluate(() => window.rotorflug.runs);
+  const far = '100 click\n600000 click\n';
+  await open('far.txt', far);
+  await page.waitForFunction((n) => window.rotorflug.runs === n + 1, before, {timeout: 10000});
+  await page.waitForSelector('#take-over:not([hidden])');
+  await page.waitForTimeout(700); // the recording's click chose the mouse
+  await page.click('#take-over');
+  await page.locator('#screen').click(); // the handling, by the player
+  await waitForScreen('title', 1, 10000);
+  assert.ok(await page.locator('#take-over').isHidden());
+  assert.equal(await page.evaluate(() => window.rotorflug.exitCode), null);
+  // Or a fresh game in its place.
+  await open('far.txt', far);
+  await page.waitForFunction((n) => window.rotorflug.runs === n + 2, before, {timeout: 10000});
+  await page.click('#new-game-bar');
+  await page.waitForFunction((n) => window.rotorflug.runs === n + 3, before, {timeout: 10000});
+  await waitForScreen('startup');
+  assert.ok(await page.locator('#take-over').isHidden());
+  assert.ok(frames > 0);
+  assert.deepEqual(consoleErrors, []);
 });
 
 if (board) await board.stop();

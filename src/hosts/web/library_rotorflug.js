@@ -43,6 +43,32 @@ mergeInto(LibraryManager.library, {
     });
   },
   rf_sleep__deps: ['$callUserCallback'],
+  // Control goes back to the browser until this page holds the lock of the
+  // high-score table that all its tabs share (rf_table_unlock lets it go).
+  rf_table_lock: function () {
+    Asyncify.handleSleep(function (wakeUp) {
+      var page = Module.page;
+      {{{ runtimeKeepalivePush() }}}
+      page.lockTable(function () {
+        if (page.retired) return false;
+        {{{ runtimeKeepalivePop() }}}
+        callUserCallback(wakeUp);
+        return true;
+      });
+    });
+  },
+  rf_table_lock__deps: ['$callUserCallback'],
+  rf_table_unlock: function () {
+    Module.page.unlockTable();
+  },
+  // The script was refused (`text` says why); the page goes on with what ran before.
+  rf_script_refused: function (text) {
+    Module.page.scriptRefused(UTF8ToString(text));
+  },
+  // The run begins: the page's input, picture and sound are this run's from now on.
+  rf_begin: function () {
+    Module.page.begin();
+  },
   rf_refresh_ms: function () {
     return Module.page.refreshMs();
   },

@@ -26,8 +26,7 @@ constexpr char kDataDir[] = "/data/";
 constexpr char kReplayDir[] = "/replay";
 
 int Refuse(const std::string& error) {
-  rf_console(("rotorflug: " + error + "\n").c_str());
-  rf_finished(2);
+  rf_script_refused(error.c_str());
   return 2;
 }
 
@@ -82,6 +81,7 @@ int main() {
   web::WebHost host(std::string(kDataDir) + "l.dat", options, (table & web::kTableSave) != 0);
   if ((table & web::kTableRestore) != 0) host.RestoreSavedFile();
 
+  rf_begin();
   platform::Machine machine(config);
   machine.SetHost(&host);
   host.UseScript(script, machine);

@@ -17,6 +17,7 @@ enum class PageEvent : std::int32_t {
   kMouseMove = 5,    // reals[0], reals[1]: movement in pixels; ints[0]: the picture's width in them
   kMouseButton = 6,  // ints[0]: 0 left, 1 right; ints[1]: down
   kAway = 7,         // ints[0]: 1 the page was hidden or lost the focus, 0 it is back
+  kTakeOver = 8,     // the player takes over a replay from the picture as it stands
 };
 
 // What the page lets the game do with the high-score table in the browser's
@@ -69,4 +70,14 @@ void rf_record(const char* lines);
 // those the page's field for a name takes.
 void rf_name_characters(const std::int32_t* codePoints, std::int32_t count);
 void rf_finished(std::int32_t code);
+// Waits until this page holds the lock of the high-score table that all the
+// browser's pages of the game share, or gave up waiting; rf_table_unlock
+// lets it go.
+void rf_table_lock();
+void rf_table_unlock();
+// The script handed to the page cannot be played (`error` says why): the page
+// goes on with the game that ran before it. The run ends without beginning.
+void rf_script_refused(const char* error);
+// The run begins: from now on the page's input, picture and sound are its.
+void rf_begin();
 }

@@ -48,6 +48,10 @@ class WebHost final : public hosts::RealTimeHost {
   void OnVideoModeChange(platform::Machine& machine, bool graphics) override;
   void OnConsoleOutput(std::string_view cp437) override;
   void OnTrace(std::string_view line) override;
+  // The table's lock: the browser's own, shared by all the page's tabs; the
+  // table is taken from the browser's storage once it is held, and put back
+  // before it is let go, so that the game's merge sees every tab's entries.
+  void OnLock(platform::Machine& machine, const std::string& path, bool held) override;
 
  private:
   platform::Nanos RealNow() override;
