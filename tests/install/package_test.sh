@@ -90,7 +90,7 @@ mkdir "$work/home"
 code=0
 HOME="$work/home" "$game" --headless --autopilot --screenshot 30000:"$work/flight.png" \
   --max-time 31 >/dev/null 2>"$work/log" || code=$?
-[[ $code == 124 ]] && cmp -s "$work/flight.png" "$root/usr/share/doc/rotorflug/screenshots/flight.png" ||
+[[ $code == 124 ]] && cmp -s "$work/flight.png" "$work/a/packaging/screenshots/flight.320.png" ||
   fail "the packaged game does not fly level 1 from its levels ($code): $(cat "$work/log")"
 
 if epoch="$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null)"; then
@@ -99,8 +99,8 @@ fi
 [[ "$(zcat "$root/usr/share/doc/rotorflug/changelog.gz" | head -1)" == \
    "rotorflug ($(dpkg-deb -f "$deb" Version)) "* ]] || fail "the changelog's first entry"
 for shot in title flight; do
-  [[ "$(file -b "$root/usr/share/doc/rotorflug/screenshots/$shot.png")" == "PNG image data, 320 x 200,"* ]] ||
-    fail "screenshot $shot"
+  picture="$root/usr/share/doc/rotorflug/screenshots/$shot.png"
+  [[ "$(file -b "$picture")" == "PNG image data, 1600 x 1200,"* ]] || fail "screenshot $shot"
 done
 for size in 16 256; do
   icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/rotorflug.png"
