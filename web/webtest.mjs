@@ -47,6 +47,25 @@
 //    game watched from the list replays to the same screens. A page from a
 //    plain server says that it has no board and pauses the game behind it;
 //    one given with ?board= is found and remembered.
+// 11. After the end "Neues Spiel" starts a fresh program with the table kept;
+//    on the phone Esc at the prompt asks before it ends the program.
+// 12. Two tabs, each at a name entry, the one entering its name after the
+//    other: the table in the storage keeps both.
+// 13. Every picture of play reaches the display (counted against the trace's
+//    frames), one a refresh.
+// 14. Tab leads to the page's buttons, which work from the keyboard; Esc gives
+//    the keys back to the game. The status line is aria-live, the canvas has
+//    a label.
+// 15. Mute and volume outlive a reload.
+// 16. A file with a NUL byte, a bad line or a bad header is refused with a
+//    German line naming it, and the game under way goes on; a replay whose
+//    input goes on for minutes is taken over by the player, or replaced by a
+//    fresh game.
+// The phone's checks (8) also hold the layout: the picture 95 % of the
+// height sideways and the full width upright, no pad without its controls,
+// every control at least 44 x 44 and on the screen, also above the device's
+// keyboard. Check 9 also holds that the running page loads nothing of a newer
+// build, and that the maskable icon keeps to its safe zone.
 //
 // Nothing may be logged as an error on the console in any load.
 //
