@@ -11,17 +11,27 @@ void SetKey(desktop::Key& key, const std::optional<std::string>& name) {
 
 }  // namespace
 
+bool UsesKeptSize(const Options& options, const HostSettings& settings) {
+  if (options.scale || !settings.width || !settings.height) return false;
+  // A size kept before the file's scale was changed gives way to it.
+  return !settings.sizeKeptAtScale || *settings.sizeKeptAtScale == FileScale(settings);
+}
+
+int FileScale(const HostSettings& settings) {
+  return settings.scale.value_or(desktop::DesktopOptions{}.scale);
+}
+
 desktop::DesktopOptions DesktopOptionsFor(const Options& options, const HostSettings& settings) {
   desktop::DesktopOptions d;
-  d.fullscreen = options.fullscreen || settings.fullscreen.value_or(d.fullscreen);
-  d.scale = options.scale.value_or(settings.scale.value_or(d.scale));
-  // The window's last size, unless the command line asks for a size.
-  if (!options.scale && settings.width && settings.height) {
+  d.fullscreen =
+      !options.windowed && (options.fullscreen || settings.fullscreen.value_or(d.fullscreen));
+  d.scale = options.scale.value_or(FileScale(settings));
+  if (UsesKeptSize(options, settings)) {
     d.width = *settings.width;
     d.height = *settings.height;
   }
   d.integerScale = options.integerScale || settings.integerScale.value_or(d.integerScale);
-  d.mute = options.mute || settings.mute.value_or(d.mute);
+  d.mute = !options.sound && (options.mute || settings.mute.value_or(d.mute));
   d.volume = settings.volume.value_or(d.volume);
   d.pauseWhenAway = !options.noPause && settings.pauseOnFocusLoss.value_or(d.pauseWhenAway);
   d.joystick = !options.noJoystick;

@@ -12,6 +12,13 @@ namespace app {
 
 desktop::DesktopOptions DesktopOptionsFor(const Options& options, const HostSettings& settings);
 
+// The scale the settings file gives (the default when it gives none).
+int FileScale(const HostSettings& settings);
+// Whether the window starts at the size it was last closed at: not when
+// --scale asks for a size, nor when the file's scale was changed after the
+// size was kept (the one set last wins).
+bool UsesKeptSize(const Options& options, const HostSettings& settings);
+
 // Where F12 saves the picture: $XDG_PICTURES_DIR/rotorflug, else `dataDir`.
 std::string ScreenshotDirectory(const Environment& env, const std::string& dataDir);
 

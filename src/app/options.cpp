@@ -20,8 +20,8 @@ bool TakesArgument(std::string_view name) {
 bool IsSwitch(std::string_view name) {
   return name == "--headless" || name == "--no-mouse" || name == "--no-joystick" ||
          name == "--help" || name == "--version" || name == "--autopilot" ||
-         name == "--fullscreen" || name == "--integer-scale" || name == "--mute" ||
-         name == "--no-pause";
+         name == "--fullscreen" || name == "--windowed" || name == "--integer-scale" ||
+         name == "--mute" || name == "--sound" || name == "--no-pause";
 }
 
 bool SetOnce(std::optional<std::string>& field, std::string_view name, std::string_view value,
@@ -116,7 +116,9 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
       if (name == "--autopilot") o.autopilot = true;
       if (name == "--fullscreen") o.fullscreen = true;
       if (name == "--integer-scale") o.integerScale = true;
+      if (name == "--windowed") o.windowed = true;
       if (name == "--mute") o.mute = true;
+      if (name == "--sound") o.sound = true;
       if (name == "--no-pause") o.noPause = true;
       continue;
     }
@@ -155,6 +157,14 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
     }
     if (name == "--scale") ok = ParseScale(*value, o, error);
     if (!ok) return false;
+  }
+  if (o.fullscreen && o.windowed) {
+    error = "--fullscreen and --windowed cannot be used together";
+    return false;
+  }
+  if (o.mute && o.sound) {
+    error = "--mute and --sound cannot be used together";
+    return false;
   }
   return true;
 }

@@ -25,9 +25,11 @@ struct Options {
   std::optional<std::string> submitFile;  // the recording to send it
   bool autopilot = false;
   bool fullscreen = false;
+  bool windowed = false;  // a window, whatever the settings file says
   std::optional<int> scale;
   bool integerScale = false;
   bool mute = false;
+  bool sound = false;    // sound, whatever the settings file says
   bool noPause = false;  // the game runs on while the window is in the background
   bool noMouse = false;
   bool noJoystick = false;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -225,6 +226,8 @@ HostSettings ParseSettings(const std::string& text, const std::string& path,
        {number(s.width, kMinWindow, kMaxWindow), "a whole number from 100 to 16384"}},
       {{"window", "height"},
        {number(s.height, kMinWindow, kMaxWindow), "a whole number from 100 to 16384"}},
+      {{"window", "size-kept-at-scale"},
+       {number(s.sizeKeptAtScale, kMinScale, kMaxScale), "a whole number from 1 to 16"}},
       {{"sound", "mute"}, {onOff(s.mute), "yes or no"}},
       {{"sound", "volume"}, {number(s.volume, 0, 100), "a whole number from 0 to 100"}},
       {{"joystick-keys", "left"}, {key(s.stickLeft), "a key name such as Left or Keypad 4"}},
@@ -253,43 +256,87 @@ HostSettings ParseSettings(const std::string& text, const std::string& path,
   return s;
 }
 
-std::string WithWindowSize(const std::string& text, int width, int height, bool fresh) {
-  // The lines (from 1) of the size in [window], wherever the file has them.
-  int widthLine = 0, heightLine = 0;
-  ParseIni(text,
-           [&](const std::string& section, const std::string& name, const std::string&, int line) {
-             if (section != "window") return;
-             if (name == "width") widthLine = line;
-             if (name == "height") heightLine = line;
-           });
-  std::vector<std::string> lines = Lines(text);
-  const std::string widthText = "width = " + std::to_string(width);
-  const std::string heightText = "height = " + std::to_string(height);
-  if (widthLine > 0) lines[static_cast<std::size_t>(widthLine - 1)] = widthText;
-  if (heightLine > 0) lines[static_cast<std::size_t>(heightLine - 1)] = heightText;
-  if (widthLine == 0 || heightLine == 0) {
-    if (fresh) {
-      lines.push_back("# Rotorflug's window settings; rotorflug(6) lists them all.");
-      lines.push_back("# The command line overrides them.");
-    } else if (!lines.empty() && !lines.back().empty()) {
-      lines.push_back("");
-    }
-    lines.push_back("[window]");
-    if (widthLine == 0) lines.push_back(widthText);
-    if (heightLine == 0) lines.push_back(heightText);
-  }
-  return Joined(lines);
+namespace {
+
+// The section a line opens ("[name]", as libinih reads it), or nothing.
+std::optional<std::string> SectionOf(const std::string& line) {
+  std::size_t open = line.find_first_not_of(" \t");
+  if (open == std::string::npos || line[open] != '[') return std::nullopt;
+  std::size_t close = line.find(']', open);
+  if (close == std::string::npos) return std::nullopt;
+  std::string name = line.substr(open + 1, close - open - 1);
+  std::size_t first = name.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  return name.substr(first, name.find_last_not_of(" \t") - first + 1);
 }
 
-bool SaveWindowSize(const std::string& path, int width, int height, std::string& error) {
+// `text`'s lines with one setting put in.
+void PutSetting(std::vector<std::string>& lines, const SettingLine& setting, bool fresh) {
+  const std::string wanted = setting.name + " = " + setting.value;
+  // The lines (from 1) of the setting and of the section's others.
+  std::vector<int> own;
+  int lastOfSection = 0;
+  ParseIni(Joined(lines),
+           [&](const std::string& section, const std::string& name, const std::string&, int line) {
+             if (section != setting.section) return;
+             if (name == setting.name) own.push_back(line);
+             lastOfSection = std::max(lastOfSection, line);
+           });
+  for (int line : own) lines[static_cast<std::size_t>(line - 1)] = wanted;
+  if (!own.empty()) return;
+  // After the section's last setting, or its last header when it has none.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (SectionOf(lines[i]) == setting.section) {
+      lastOfSection = std::max(lastOfSection, static_cast<int>(i) + 1);
+    }
+  }
+  if (lastOfSection > 0) {
+    lines.insert(lines.begin() + lastOfSection, wanted);
+    return;
+  }
+  if (fresh && lines.empty()) {
+    lines.push_back("# Rotorflug's window settings; rotorflug(6) lists them all.");
+    lines.push_back("# The command line overrides them.");
+  } else if (!lines.empty() && !lines.back().empty()) {
+    lines.push_back("");
+  }
+  lines.push_back("[" + setting.section + "]");
+  lines.push_back(wanted);
+}
+
+}  // namespace
+
+std::vector<SettingLine> WindowSizeLines(int width, int height, int scale) {
   // A size the file cannot hold would be refused when it is read again: the
   // nearest one it can hold is kept.
   width = std::clamp(width, kMinWindow, kMaxWindow);
   height = std::clamp(height, kMinWindow, kMaxWindow);
+  std::vector<SettingLine> lines = {{"window", "width", std::to_string(width)},
+                                    {"window", "height", std::to_string(height)}};
+  if (scale > 0) {
+    lines.push_back(
+        {"window", "size-kept-at-scale", std::to_string(std::clamp(scale, kMinScale, kMaxScale))});
+  }
+  return lines;
+}
+
+std::string WithSettings(const std::string& text, const std::vector<SettingLine>& settings,
+                         bool fresh) {
+  std::vector<std::string> lines = Lines(text);
+  for (const SettingLine& setting : settings) PutSetting(lines, setting, fresh);
+  return Joined(lines);
+}
+
+bool SaveWindowSize(const std::string& path, int width, int height, std::string& error) {
+  return SaveSettings(path, WindowSizeLines(width, height, 0), error);
+}
+
+bool SaveSettings(const std::string& path, const std::vector<SettingLine>& settings,
+                  std::string& error) {
   bool missing = false;
   std::optional<std::string> text = ReadText(path, missing, error);
   if (!text) return false;  // a file that cannot be read is never written over
-  const std::string out = WithWindowSize(*text, width, height, missing);
+  const std::string out = WithSettings(*text, settings, missing);
   if (out == *text) {
     hosts::RemoveLeftoversOfReplacing(path);
     return true;

@@ -21,6 +21,8 @@ struct HostSettings {
   std::optional<bool> integerScale;
   std::optional<bool> pauseOnFocusLoss;
   std::optional<int> width, height;  // the window's last size, kept by the game
+  // The scale the file gave when the size was kept: a scale set since wins.
+  std::optional<int> sizeKeptAtScale;
   // [sound]
   std::optional<bool> mute;
   std::optional<int> volume;  // 0..100
@@ -41,14 +43,28 @@ HostSettings ReadSettings(const std::string& path, const KeyNameCheck& isKeyName
 HostSettings ParseSettings(const std::string& text, const std::string& path,
                            const KeyNameCheck& isKeyName, std::vector<std::string>& warnings);
 
-// Puts the window's size into the file, brought into 100 ... 16384 as the
-// file holds it: the width and height lines of [window] are replaced or
-// added, every other line stays as it was. The directory and the file are
-// made when missing; the file is replaced in one step, so it is never left
-// half written. False with a one-line `error`.
-bool SaveWindowSize(const std::string& path, int width, int height, std::string& error);
-// The text of a settings file with the window's size put in, as SaveWindowSize
+// A setting the game writes back: NAME = VALUE in [SECTION].
+struct SettingLine {
+  std::string section, name, value;
+};
+
+// The settings the window keeps when it closes: its size (brought into
+// 100 ... 16384, as the file holds it) with the scale it was kept at.
+std::vector<SettingLine> WindowSizeLines(int width, int height, int scale);
+
+// Puts the settings into the file: each one's line in its section is
+// replaced wherever it is; a new one goes after the last line of its
+// section, or into a new section at the end. Every other line stays as it
+// was. The directory and the file are made when missing; the file is
+// replaced in one step, so it is never left half written. False with a
+// one-line `error`.
+bool SaveSettings(const std::string& path, const std::vector<SettingLine>& settings,
+                  std::string& error);
+// The text of a settings file with the settings put in, as SaveSettings
 // writes it (`fresh`: there was no file yet).
-std::string WithWindowSize(const std::string& text, int width, int height, bool fresh);
+std::string WithSettings(const std::string& text, const std::vector<SettingLine>& settings,
+                         bool fresh);
+// SaveSettings with the window's size alone.
+bool SaveWindowSize(const std::string& path, int width, int height, std::string& error);
 
 }  // namespace app

@@ -58,6 +58,8 @@ TEST(ParseOptionsTest, MistakesAreNamed) {
       {{"-h"}, "unknown option '-h' (try --help)"},
       {{"--bogus=3"}, "unknown option '--bogus' (try --help)"},
       {{"level1"}, "unexpected argument 'level1'"},
+      {{"--fullscreen", "--windowed"}, "--fullscreen and --windowed cannot be used together"},
+      {{"--sound", "--mute"}, "--mute and --sound cannot be used together"},
       {{"--script"}, "--script needs an argument"},
       {{"--headless", "--trace"}, "--trace needs an argument"},
       {{"--script="}, "--script needs a non-empty argument"},

@@ -218,8 +218,10 @@ TEST(SettingsFile, TheWindowSizeIsWrittenBackAndEveryOtherLineKept) {
        "# mine\n[window]\nwidth = 1280\nscale = 2\nheight = 1000\n[sound]\nvolume = 5\n"},
       {"added at the end, another section's width left alone", "[sound]\nwidth = 3\nvolume = 5",
        "[sound]\nwidth = 3\nvolume = 5\n\n[window]\nwidth = 1280\nheight = 1000\n"},
-      {"only the missing one added", "[window]\nheight = 5\n",
-       "[window]\nheight = 1000\n\n[window]\nwidth = 1280\n"},
+      {"the missing one added to its section", "[window]\nheight = 5\n; mine\n[sound]\n",
+       "[window]\nheight = 1000\nwidth = 1280\n; mine\n[sound]\n"},
+      {"into a section with no setting yet", "[window]\n\n[sound]\nmute = no\n",
+       "[window]\nwidth = 1280\nheight = 1000\n\n[sound]\nmute = no\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -436,6 +438,132 @@ TEST(SettingsFile, WhatAKilledProgramLeftIsRemoved) {
     want.insert("rotorflug.conf");
     EXPECT_EQ(names, want);
     for (const std::string& name : kept) EXPECT_EQ(ReadFile(dir + "/" + name), "mine") << name;
+  }
+}
+
+// What the game writes back lands in the section it belongs to, however
+// often it is written, and reads back as written.
+TEST(SettingsFile, WrittenBackTwiceTheSettingsKeepOneSectionEach) {
+  using app::SettingLine;
+  const std::vector<SettingLine> size = app::WindowSizeLines(1280, 1000, 2);
+  const std::vector<SettingLine> sound = {{"sound", "mute", "yes"}, {"sound", "volume", "40"}};
+  struct Case {
+    const char* what;
+    std::string before;
+    std::vector<SettingLine> written;
+    std::string after;
+  } cases[] = {
+      {"the size beside the player's scale", "[window]\nscale = 2\n", size,
+       "[window]\nscale = 2\nwidth = 1280\nheight = 1000\nsize-kept-at-scale = 2\n"},
+      {"the sound into its own section, the window's left alone",
+       "[window]\nscale = 2\n[sound]\nvolume = 5 ; mine\n", sound,
+       "[window]\nscale = 2\n[sound]\nvolume = 40\nmute = yes\n"},
+      {"a section the player wrote twice: the key replaced in both",
+       "[window]\nwidth = 1\n[sound]\n[window]\nwidth = 2\nscale = 4\n", size,
+       "[window]\nwidth = 1280\n[sound]\n[window]\nwidth = 1280\nscale = 4\nheight = 1000\n"
+       "size-kept-at-scale = 2\n"},
+      {"no file yet", "", size,
+       "# Rotorflug's window settings; rotorflug(6) lists them all.\n"
+       "# The command line overrides them.\n[window]\nwidth = 1280\nheight = 1000\n"
+       "size-kept-at-scale = 2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string once = app::WithSettings(c.before, c.written, c.before.empty());
+    EXPECT_EQ(once, c.after);
+    EXPECT_EQ(app::WithSettings(once, c.written, false), once) << "written again";
+    std::vector<std::string> warnings;
+    app::ParseSettings(once, "f", KnownKey, warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+  }
+}
+
+// The scale and the size kept cannot fight: the one the player set last
+// wins. A size is kept with the scale the file had; a scale changed since is
+// newer. --windowed and --sound undo the file's full screen and mute.
+TEST(SettingsFile, TheScaleOrTheSizeSetLastWinsAndTheFileCanBeUndone) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> args;
+    int scale, width, height;
+    bool fullscreen, mute;
+  } cases[] = {
+      {"the size kept at the file's scale",
+       "[window]\nscale = 2\nwidth = 800\nheight = 700\n"
+       "size-kept-at-scale = 2\n",
+       {},
+       2,
+       800,
+       700,
+       false,
+       false},
+      {"the scale edited after the size was kept",
+       "[window]\nscale = 4\nwidth = 800\nheight = 700\nsize-kept-at-scale = 2\n",
+       {},
+       4,
+       0,
+       0,
+       false,
+       false},
+      {"a scale added after the size was kept at the default",
+       "[window]\nwidth = 800\nheight = 700\nsize-kept-at-scale = 3\nscale = 5\n",
+       {},
+       5,
+       0,
+       0,
+       false,
+       false},
+      {"a size kept by an older game, with no scale beside it",
+       "[window]\nscale = 2\nwidth = 800\nheight = 700\n",
+       {},
+       2,
+       800,
+       700,
+       false,
+       false},
+      {"--scale over both",
+       "[window]\nwidth = 800\nheight = 700\n",
+       {"--scale", "6"},
+       6,
+       0,
+       0,
+       false,
+       false},
+      {"full screen and mute from the file",
+       "[window]\nfullscreen = yes\n[sound]\nmute = yes\n",
+       {},
+       3,
+       0,
+       0,
+       true,
+       true},
+      {"--windowed and --sound undo them",
+       "[window]\nfullscreen = yes\n[sound]\nmute = yes\n",
+       {"--windowed", "--sound"},
+       3,
+       0,
+       0,
+       false,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> warnings;
+    app::HostSettings file = app::ParseSettings(c.file, "f", KnownKey, warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+    std::vector<const char*> argv = {"rotorflug"};
+    for (const std::string& a : c.args) argv.push_back(a.c_str());
+    app::Options options;
+    std::string error;
+    ASSERT_TRUE(app::ParseOptions(static_cast<int>(argv.size()), argv.data(), options, error))
+        << error;
+    desktop::DesktopOptions d = app::DesktopOptionsFor(options, file);
+    EXPECT_EQ(d.scale, c.scale);
+    EXPECT_EQ(d.width, c.width);
+    EXPECT_EQ(d.height, c.height);
+    EXPECT_EQ(d.fullscreen, c.fullscreen);
+    EXPECT_EQ(d.mute, c.mute);
   }
 }
 
