@@ -1,5 +1,7 @@
 #include "desktop_settings.h"
 
+#include "app/user_dirs.h"
+
 namespace app {
 
 namespace {
@@ -43,9 +45,8 @@ desktop::DesktopOptions DesktopOptionsFor(const Options& options, const HostSett
 }
 
 std::string ScreenshotDirectory(const Environment& env, const std::string& dataDir) {
-  const char* pictures = env("XDG_PICTURES_DIR");
-  if (pictures && pictures[0] == '/') return std::string(pictures) + "/rotorflug";
-  return dataDir;
+  const std::string pictures = PicturesDirectory(env);
+  return pictures.empty() ? dataDir : pictures + "/rotorflug";
 }
 
 bool IsKeyName(const std::string& name) {

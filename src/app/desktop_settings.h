@@ -19,7 +19,8 @@ int FileScale(const HostSettings& settings);
 // size was kept (the one set last wins).
 bool UsesKeptSize(const Options& options, const HostSettings& settings);
 
-// Where F12 saves the picture: $XDG_PICTURES_DIR/rotorflug, else `dataDir`.
+// Where F12 saves the picture: rotorflug in the player's picture folder, else
+// `dataDir`.
 std::string ScreenshotDirectory(const Environment& env, const std::string& dataDir);
 
 // The key names a settings file may give (those SDL knows).
