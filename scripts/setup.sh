@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks for Rotorflug.
 # Usage: scripts/setup.sh [play|test]
-#   play  what building and playing need: compiler, CMake, pkg-config, SDL2,
-#         libpng, libinih, and cpp-httplib with nlohmann-json for sending a
-#         game to a high-score board (--submit)
+#   play  what building and playing need: compiler, CMake, pkg-config, SDL2
+#         with SDL_ttf and the DejaVu font for the window's notes, libpng,
+#         libinih, and cpp-httplib with nlohmann-json for sending a game to a
+#         high-score board (--submit)
 #   test  that and everything the tests, benchmarks (valgrind for their
 #         instruction counts), sanitizers, fuzzers,
 #         browser build and package need, and the board server with its
@@ -11,8 +12,8 @@
 set -euo pipefail
 
 purpose="${1:-test}"
-play=(build-essential cmake pkg-config libpng-dev libsdl2-dev libinih-dev libcpp-httplib-dev
-      nlohmann-json3-dev)
+play=(build-essential cmake pkg-config libpng-dev libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
+      libinih-dev libcpp-httplib-dev nlohmann-json3-dev)
 test=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libxtst6 openbox hyperfine time valgrind
       clang-16 libclang-rt-16-dev llvm-16 emscripten nodejs chromium
       dpkg-dev file groff-base appstream desktop-file-utils lintian

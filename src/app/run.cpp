@@ -97,16 +97,24 @@ bool OpenOutputs(const Options& options, const hosts::Script& script, headless::
 
 // The window, with the settings file's options (its problems warned about on
 // `err`) overridden by the command line's; not started yet.
+// `keptAtScale` is the scale the file gives, which a size kept goes with.
 std::unique_ptr<desktop::DesktopHost> MakeWindow(const Options& options, const DataPlace& place,
                                                  const std::string& settingsPath, std::ostream& out,
-                                                 std::ostream& err) {
+                                                 std::ostream& err, int& keptAtScale) {
   std::vector<std::string> warnings;
   HostSettings settings;
   if (!settingsPath.empty()) settings = ReadSettings(settingsPath, IsKeyName, warnings);
   for (const std::string& w : warnings) err << "rotorflug: " << w << '\n';
   desktop::DesktopOptions d = DesktopOptionsFor(options, settings);
   d.screenshotDir = ScreenshotDirectory(ProcessEnvironment, DirectoryOf(place.programPath));
-  return std::make_unique<desktop::DesktopHost>(d, out, err);
+  keptAtScale = FileScale(settings);
+  auto window = std::make_unique<desktop::DesktopHost>(d, out, err);
+  if (!warnings.empty()) {
+    window->Note("settings", "Fehler in der Einstellungsdatei " + hosts::Printable(settingsPath) +
+                                 " (" + std::to_string(warnings.size()) +
+                                 "); die Vorgaben gelten dort");
+  }
+  return window;
 }
 
 platform::MachineConfig MachineConfigFor(const Options& options, const DataPlace& place,
@@ -215,24 +223,29 @@ bool CloseRecording(hosts::ScriptRecorder& record, std::ostream& err) {
   return false;
 }
 
-// The last sound played out and the window closed, its size kept in the
-// settings file; a runtime error that ended the game is shown in a message
-// box, since a player who started the game from a desktop sees no terminal.
+// The window's size and the sound its keys set kept in the settings file;
+// a file that failed beside the game's runtime error report is said in the
+// window too, since a player who started the game from a desktop sees no
+// terminal; then the last sound is played out and the window closed.
 void CloseWindow(desktop::DesktopHost& window, platform::Machine& machine,
-                 const std::string& settingsPath, int code, std::ostream& err) {
-  window.Finish(machine);
-  int width = 0, height = 0;
-  std::string why;
-  if (!settingsPath.empty() && window.LastWindowSize(width, height) &&
-      !SaveWindowSize(settingsPath, width, height, why)) {
-    err << "rotorflug: the window's size is not kept: " << why << '\n';
+                 const std::string& settingsPath, int keptAtScale, int code, std::ostream& err) {
+  const std::string failure = FileFailureLine(machine);
+  if (code != 0 && code != kExitTimeLimit && !failure.empty()) {
+    window.Note("game", failure, true);
   }
-  const std::string& console = machine.ConsoleOutput();
-  std::size_t report = console.rfind("Runtime error ");
-  if (code != 0 && code != kExitTimeLimit && report != std::string::npos) {
-    const std::string failure = FileFailureLine(machine);
-    window.ShowError(hosts::Cp437ToUtf8(console.substr(report)) +
-                     (failure.empty() ? "" : "\n" + failure));
+  window.Finish(machine);
+  std::vector<SettingLine> kept;
+  int width = 0, height = 0;
+  if (window.LastWindowSize(width, height)) kept = WindowSizeLines(width, height, keptAtScale);
+  bool mute = false;
+  int volume = 0;
+  if (window.SoundChanged(mute, volume)) {
+    kept.push_back({"sound", "mute", mute ? "yes" : "no"});
+    kept.push_back({"sound", "volume", std::to_string(volume)});
+  }
+  std::string why;
+  if (!settingsPath.empty() && !kept.empty() && !SaveSettings(settingsPath, kept, why)) {
+    err << "rotorflug: the window's settings are not kept: " << why << '\n';
   }
 }
 
@@ -307,9 +320,10 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
 
   std::unique_ptr<desktop::DesktopHost> window;
   std::string settingsPath;
+  int keptAtScale = 0;
   if (windowed) {
     settingsPath = SettingsPath(ProcessEnvironment);
-    window = MakeWindow(options, place, settingsPath, out, err);
+    window = MakeWindow(options, place, settingsPath, out, err, keptAtScale);
     if (!window->Start(error)) return Fail(err, error);
     window->SetOutputs(&host, options.wav.has_value());
     host.SetSoundPlayedElsewhere(!options.wav.has_value());
@@ -343,7 +357,7 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   record.End({machine.Now(), ExitCode(result.code, false),
               result.timedOut || machine.endedFromOutside() || hosts::StopSignal() != 0});
   if (!CloseRecording(record, err)) lost = true;
-  if (window) CloseWindow(*window, machine, settingsPath, result.code, err);
+  if (window) CloseWindow(*window, machine, settingsPath, keptAtScale, result.code, err);
   err.flush();
   return ExitCode(result.code, lost);
 }

@@ -156,13 +156,15 @@ std::vector<std::uint32_t> ReadPng(const std::string& path) {
 // How many pixels of the window differ from the picture placed at (left, top)
 // with black all around it; all of them when the window could not be read
 // (a capture of a window not yet shown is empty).
+// Only the window's rows [fromRow, toRow) when given.
 int Differences(const std::vector<std::uint32_t>& window, int width, int height,
-                const std::vector<std::uint32_t>& picture, int left, int top) {
+                const std::vector<std::uint32_t>& picture, int left, int top, int fromRow = 0,
+                int toRow = -1) {
   if (window.size() != static_cast<std::size_t>(width) * height || picture.size() != 320u * 200u) {
     return width * height + 1;
   }
   int differ = 0;
-  for (int y = 0; y < height; ++y) {
+  for (int y = fromRow; y < (toRow < 0 ? height : toRow); ++y) {
     for (int x = 0; x < width; ++x) {
       int px = x - left, py = y - top;
       bool inside = px >= 0 && px < 320 && py >= 0 && py < 200;
@@ -432,15 +434,28 @@ TEST_F(DesktopTest, RecordedGameReplaysHeadlessToTheSameTrace) {
 // must have lit pixels, and the window must show every pixel of it exactly,
 // with black around it (a black window beside a mostly black screen fails).
 struct Likeness {
-  int lit = 0;     // lit pixels of the headless picture
-  int unlike = 0;  // pixels of the window that differ
+  int lit = 0;         // lit pixels of the headless picture
+  int unlike = 0;      // pixels of the window that differ
+  bool noted = false;  // a paused window's foot differs: it says so
 };
 
+// The foot of a 320 x 240 window, where the window's own short notes
+// ("Pause", a line of the game) go.
+constexpr int kNoteFoot = 60;
+
+// A window paused by the player's looking away says "Pause" at its foot,
+// over the picture: the rest is compared, and the foot must differ.
 Likeness Compare(const std::vector<std::uint32_t>& window, int width, int height,
-                 const std::vector<std::uint32_t>& picture) {
+                 const std::vector<std::uint32_t>& picture, bool paused) {
   Likeness l;
   for (std::uint32_t p : picture) l.lit += p != 0;
-  l.unlike = Differences(window, width, height, picture, 0, (height - 200) / 2);
+  const int top = (height - 200) / 2;
+  if (!paused) {
+    l.unlike = Differences(window, width, height, picture, 0, top);
+    return l;
+  }
+  l.unlike = Differences(window, width, height, picture, 0, top, 0, height - kNoteFoot);
+  l.noted = Differences(window, width, height, picture, 0, top, height - kNoteFoot) > 0;
   return l;
 }
 
@@ -544,11 +559,14 @@ class DesktopScreensTest : public DesktopTest, public ::testing::WithParamInterf
       for (const std::string& file : files[i]) {
         std::vector<std::uint32_t> picture = ReadPng(file);
         ASSERT_EQ(picture.size(), 320u * 200u) << file;
-        Likeness l = Compare(look.shown, look.width, look.height, picture);
+        Likeness l = Compare(look.shown, look.width, look.height, picture, look.freeze);
         if (l.lit > 0 && (best.unlike < 0 || l.unlike < best.unlike)) best = l;
       }
       EXPECT_EQ(best.unlike, 0) << look.screen << ": the window is unlike every headless picture "
                                 << "of its moment (the nearest has " << best.lit << " lit pixels)";
+      if (look.freeze) {
+        EXPECT_TRUE(best.noted) << look.screen << ": no note of the pause";
+      }
     }
   }
 };
@@ -678,8 +696,8 @@ TEST_F(DesktopTest, AStopSignalEndsTheWindowedGameAsClosingItDoes) {
     EXPECT_TRUE(exit.Is("exit")) << exit.raw;
     EXPECT_EQ(exit.Int("code"), 143) << exit.raw;
     // Replayed headless, it ends where the signal ended it.
-    auto replay =
-        Run({"--headless", "--script", record, "--trace", Path(name + ".replay")}, name + "_replay");
+    auto replay = Run({"--headless", "--script", record, "--trace", Path(name + ".replay")},
+                      name + "_replay");
     ASSERT_EQ(replay->Wait(60s), std::optional<int>(128 + SIGTERM)) << ReadText(replay->errPath());
     EXPECT_EQ(ReadText(Path(name + ".replay")), played);
     for (const auto& entry : fs::directory_iterator(dir_ / "data")) {
@@ -688,30 +706,90 @@ TEST_F(DesktopTest, AStopSignalEndsTheWindowedGameAsClosingItDoes) {
   }
 }
 
-// A level file missing: the message in text mode, and no window ever.
-TEST_F(DesktopTest, StartUpMessageInTextModeShowsNoWindow) {
+// Whether a window of a card in text mode (black) shows a note at its foot
+// (white text) and nothing else.
+bool ShowsANoteOnBlack(const std::vector<std::uint32_t>& window, int width, int height) {
+  if (window.size() != static_cast<std::size_t>(width) * height || height <= kNoteFoot) {
+    return false;
+  }
+  int white = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t p = window[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF;
+      if (y < height - kNoteFoot && p != 0) return false;
+      white += p == 0xFFFFFF;
+    }
+  }
+  return white > 0;
+}
+
+// A message of the game on its console, which a player who started it from
+// the desktop never sees on a terminal: the window shows it before it
+// closes (opened for it if the game had none), with the program's standard
+// output and error closed. A level file missing ends the start-up in text
+// mode; a failed calibration (the keys' stick never moved) goes back to it.
+TEST_F(DesktopTest, TheGamesConsoleMessagesAreShownInTheWindowBeforeItCloses) {
+  struct Case {
+    const char* what;
+    const char* script;
+    bool levelMissing;
+  } cases[] = {
+      {"a level file missing", "", true},
+      {"the calibration failed", "500 joy-down 1\n600 joy-up 1\n1000 joy-down 1\n1100 joy-up 1\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.levelMissing) fs::remove(dir_ / "data" / "lev4.lev");
+    WriteText(Path("messages.txt"), c.script);
+    std::vector<std::string> args = {"--data-dir", Path("data"), "--integer-scale",   "--scale",
+                                     "1",          "--script",   Path("messages.txt")};
+    Child game(program_, args, x_.name(), Path("messages"), "dummy", -1, true);
+    std::optional<Window> w = AwaitWindow(game, 30s);
+    ASSERT_TRUE(w) << "no window";
+    bool noted = false;
+    auto end = std::chrono::steady_clock::now() + 20s;
+    while (!noted && std::chrono::steady_clock::now() < end && !game.Wait(0ms)) {
+      int width = 0, height = 0;
+      std::vector<std::uint32_t> shown = x_.Capture(*w, width, height);
+      noted = ShowsANoteOnBlack(shown, width, height);
+      if (!noted) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(noted) << "the message never showed in the window";
+    // It stays until it has been read, then the program ends as the game does.
+    EXPECT_EQ(game.Wait(30s), std::optional<int>(0));
+    fs::copy_file(dir_ / "data" / "lev1.lev", dir_ / "data" / "lev4.lev",
+                  fs::copy_options::overwrite_existing);
+  }
+}
+
+// With a terminal the message is on standard output as the game wrote it.
+TEST_F(DesktopTest, StartUpMessageInTextModeReachesTheTerminal) {
   fs::remove(dir_ / "data" / "lev4.lev");
-  x_.WatchWindows();
   auto game = Run({}, "desktop");
+  std::optional<Window> w = AwaitWindow(*game, 30s);
+  ASSERT_TRUE(w) << ReadText(game->errPath());
+  x_.Close(*w);
   ASSERT_EQ(game->Wait(30s), std::optional<int>(0)) << ReadText(game->errPath());
   EXPECT_EQ(ReadText(game->outPath()),
             "Fehler beim \xC3\x96"
             "ffnen von Leveldatei 4 aufgetreten!\n");
-  EXPECT_EQ(x_.WindowsShown(), 0);
 }
 
 // The settings file shapes the window: a remapped key stands for the
-// joystick, F12 saves the picture shown, and the window's size is written
-// back at the end, so that the next start opens at it.
+// joystick, F12 saves the picture shown (and the window says so over the
+// picture, never in it), Pause stops the game and goes on, F8 to F10 set
+// the sound, and the window's size and the sound are written back at the
+// end, so that the next start opens with them.
 TEST_F(DesktopTest, SettingsFileKeysScreenshotKeyAndTheWindowsLastSize) {
   const fs::path config = dir_ / "config" / "rotorflug" / "rotorflug.conf";
   fs::create_directories(config.parent_path());
-  WriteText(config.string(), "# mine\n[joystick-keys]\nright = D\n");
+  WriteText(config.string(), "# mine\n[joystick-keys]\nright = D\n[sound]\nvolume = 50\n");
   std::vector<std::uint32_t> want = HeadlessTitle();
   ASSERT_EQ(want.size(), 320u * 200u);
 
   auto game = Run({"--integer-scale", "--scale", "1", "--script", Path("title.txt"), "--record",
-                   Path("rec.txt")},
+                   Path("rec.txt"), "--trace", Path("window.jsonl")},
                   "desktop");
   std::optional<Window> w = AwaitWindow(*game, 30s);
   ASSERT_TRUE(w) << ReadText(game->errPath());
@@ -737,11 +815,34 @@ TEST_F(DesktopTest, SettingsFileKeysScreenshotKeyAndTheWindowsLastSize) {
     for (int i = 0; i < 100 && (!fs::exists(pictures) || fs::is_empty(pictures)); ++i) {
       std::this_thread::sleep_for(100ms);
     }
+    // The note (the path may take a few lines) is over the picture's lower
+    // half, and only there.
+    int noted = 0;
+    for (int i = 0; i < 50 && noted == 0; ++i) {
+      std::vector<std::uint32_t> shown = x_.Capture(*w, width, height);
+      EXPECT_EQ(Differences(shown, width, height, want, 0, 20, 0, height / 2), 0);
+      noted = Differences(shown, width, height, want, 0, 20, height / 2);
+      if (noted == 0) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_GT(noted, 0) << "no note of the picture saved";
+    // Two steps down from the file's 50, then off.
+    for (KeySym key : {XK_F9, XK_F9, XK_F8, XK_Pause}) {
+      x_.Key(key, true);
+      x_.Key(key, false);
+      std::this_thread::sleep_for(200ms);
+    }
+    std::this_thread::sleep_for(500ms);
+    x_.Key(XK_Pause, true);
+    x_.Key(XK_Pause, false);
+    std::this_thread::sleep_for(500ms);
   }
   x_.Close(*w);
   ASSERT_EQ(game->Wait(20s), std::optional<int>(0)) << ReadText(game->errPath());
   EXPECT_EQ(ReadText(config.string()),
-            "# mine\n[joystick-keys]\nright = D\n\n[window]\nwidth = 320\nheight = 240\n");
+            typed ? "# mine\n[joystick-keys]\nright = D\n[sound]\nvolume = 30\nmute = yes\n\n"
+                    "[window]\nwidth = 320\nheight = 240\nsize-kept-at-scale = 3\n"
+                  : "# mine\n[joystick-keys]\nright = D\n[sound]\nvolume = 50\n\n"
+                    "[window]\nwidth = 320\nheight = 240\nsize-kept-at-scale = 3\n");
   if (typed) {
     std::string recording = ReadText(Path("rec.txt"));
     // D is the stick pushed right, and never a key.
@@ -755,6 +856,12 @@ TEST_F(DesktopTest, SettingsFileKeysScreenshotKeyAndTheWindowsLastSize) {
     EXPECT_EQ(ReadPng(saved[0].string()), want);
     EXPECT_NE(ReadText(game->errPath()).find("rotorflug: picture saved as " + saved[0].string()),
               std::string::npos);
+    // The Pause key stopped the PC for a while at one virtual moment.
+    const auto pauses = SplitPauses(ReadText(Path("window.jsonl"))).pauses;
+    ASSERT_EQ(pauses.size(), 2u);
+    EXPECT_EQ(pauses[0].first, "pause");
+    EXPECT_EQ(pauses[1].first, "resume");
+    EXPECT_EQ(pauses[0].second, pauses[1].second);
   }
 
   // The next start opens at the size kept.

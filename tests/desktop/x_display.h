@@ -338,10 +338,12 @@ class VirtualDisplay {
 class Child {
  public:
   // `audioDriver`: SDL's sound driver (its dummy sound card unless told);
-  // `cpu`: the one processor it runs on (any when -1).
+  // `cpu`: the one processor it runs on (any when -1); `noOutput`: its
+  // standard output and error closed, as for a program started from a
+  // desktop's menu with nothing to take them.
   Child(const std::string& program, const std::vector<std::string>& args,
         const std::string& display, const std::string& outputBase,
-        const char* audioDriver = "dummy", int cpu = -1)
+        const char* audioDriver = "dummy", int cpu = -1, bool noOutput = false)
       : out_(outputBase + ".out"), err_(outputBase + ".err") {
     pid_ = fork();
     if (pid_ == 0) {
@@ -359,6 +361,10 @@ class Child {
       int e = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(o, 1);
       dup2(e, 2);
+      if (noOutput) {
+        close(1);
+        close(2);
+      }
       std::vector<std::string> storage = {program};
       storage.insert(storage.end(), args.begin(), args.end());
       std::vector<char*> argv;

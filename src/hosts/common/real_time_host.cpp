@@ -34,7 +34,7 @@ bool RealTimeHost::Pump(Machine& machine, Nanos at, int latchedStart) {
   pumpAt_ = at;
   queued_ = false;
   PumpEvents();
-  if (away_ && options_.pauseWhenAway && !quit_) Pause(machine, latchedStart);
+  if (stopped() && !quit_) Pause(machine, latchedStart);
   gate_.Feed(machine, at);
   pumpMachine_ = nullptr;
   return queued_;
@@ -57,6 +57,11 @@ void RealTimeHost::SetAway(bool away) {
   away_ = away;
 }
 
+void RealTimeHost::SetHeld(bool held) {
+  if (held && !held_) mixer_.ReleaseKeys(pumpAt_);
+  held_ = held;
+}
+
 void RealTimeHost::RequestQuit() {
   quit_ = true;
   if (pumpMachine_) pumpMachine_->RequestQuit();
@@ -70,7 +75,7 @@ void RealTimeHost::Pause(Machine& machine, int latchedStart) {
   Nanos from = RealNow();
   // What the card shows at this moment stays on the screen.
   if (latchedStart >= 0) ShowPicture(machine, static_cast<std::uint16_t>(latchedStart));
-  while (away_ && !quit_) {
+  while (stopped() && !quit_) {
     if (redraw_) RedrawShown();
     Sleep(kIdleSlice);
     PumpEvents();

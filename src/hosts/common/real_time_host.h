@@ -74,6 +74,11 @@ class RealTimeHost : public platform::Host {
   // The window or page lost or got back the player's attention (focus,
   // minimised, hidden). Keys held are let go when it is lost.
   void SetAway(bool away);
+  // The player paused the game (a pause key): the PC stops as when the player
+  // looks away, whatever pauseWhenAway says, until it is let go.
+  void SetHeld(bool held);
+  // Whether the PC stands still for the player now.
+  bool stopped() const { return (away_ && options_.pauseWhenAway) || held_; }
   // The screen lost its picture (exposed, resized): it is drawn again.
   void Redraw() { redraw_ = true; }
   // A new screen (a window opened, its textures made anew): the next picture
@@ -117,6 +122,7 @@ class RealTimeHost : public platform::Host {
   platform::Nanos baseShift_ = 0;  // real time the machine is not to see (lag, pauses)
   platform::Nanos caughtUp_ = -1;  // the end of the latest wait real time has reached
   bool away_ = false;
+  bool held_ = false;
   bool quit_ = false;
   bool redraw_ = false;
   bool screenFresh_ = true;       // the screen has never had the monitor's picture

@@ -33,6 +33,8 @@ constexpr int kHeight = platform::kScreenHeight;
 // The header stands in for SDL's types with its own.
 static_assert(kKeyLeft == SDL_SCANCODE_LEFT && kKeyRight == SDL_SCANCODE_RIGHT &&
               kKeyLeftCtrl == SDL_SCANCODE_LCTRL && kKeyUp == SDL_SCANCODE_UP);
+static_assert(kKeyPause == SDL_SCANCODE_PAUSE && kKeyMute == SDL_SCANCODE_F8 &&
+              kKeyVolumeDown == SDL_SCANCODE_F9 && kKeyVolumeUp == SDL_SCANCODE_F10);
 static_assert(std::is_same_v<SDL_AudioDeviceID, std::uint32_t> &&
               std::is_same_v<SDL_JoystickID, std::int32_t>);
 
@@ -89,13 +91,8 @@ const char* PcKeyName(SDL_Keycode key) {
       return "F6";
     case SDLK_F7:
       return "F7";
-    case SDLK_F8:
-      return "F8";
-    case SDLK_F9:
-      return "F9";
-    case SDLK_F10:
-      return "F10";
-    // F11 switches full screen, F12 saves the picture.
+    // F8 to F10 are the sound's, F11 switches full screen, F12 saves the
+    // picture, Pause stops the game.
     default:
       return nullptr;
   }
@@ -172,7 +169,8 @@ DesktopHost::DesktopHost(const DesktopOptions& options, std::ostream& console,
     : hosts::RealTimeHost(hosts::PixelOrder::kXrgb, {options.pauseWhenAway, options.joystick}),
       options_(options),
       console_(console),
-      messages_(messages) {}
+      messages_(messages),
+      counterHz_(SDL_GetPerformanceFrequency()) {}
 
 DesktopHost::~DesktopHost() {
   CloseWindow();
@@ -224,24 +222,32 @@ bool DesktopHost::Start(std::string& error) {
   }
   // Without controller support the arrow keys are the stick.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-  if (!options_.mute) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      SDL_AudioSpec want{}, have{};
-      want.freq = sound_.sampleRate();
-      want.format = AUDIO_S16SYS;
-      want.channels = 1;
-      want.samples = kSoundDeviceSamples;
-      audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    }
-    if (audio_) {
-      SDL_PauseAudioDevice(audio_, 0);
-    } else {
-      messages_ << "rotorflug: no sound (" << SDL_GetError() << "); playing without\n";
-      messages_.flush();
-    }
+  if (!options_.mute && !OpenSound()) {
+    messages_ << "rotorflug: no sound (" << SDL_GetError() << "); playing without\n";
+    messages_.flush();
   }
   counterHz_ = SDL_GetPerformanceFrequency();
   return true;
+}
+
+bool DesktopHost::OpenSound() {
+  if (audio_) return true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = sound_.sampleRate();
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = kSoundDeviceSamples;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  }
+  if (audio_) SDL_PauseAudioDevice(audio_, 0);
+  return audio_ != 0;
+}
+
+void DesktopHost::CloseSound() {
+  if (!audio_) return;
+  SDL_CloseAudioDevice(audio_);
+  audio_ = 0;
 }
 
 Nanos DesktopHost::RealNow() {
@@ -264,7 +270,12 @@ void DesktopHost::BeforeRetrace(Machine& machine, Nanos time) {
 }
 
 void DesktopHost::UpdateAway() {
+  const bool was = stopped();
   SetAway(focusLost_ || minimised_);
+  SetHeld(held_);
+  if (stopped() == was) return;
+  notes_.SetPaused(stopped());
+  RedrawWindow();
 }
 
 void DesktopHost::PumpEvents() {
@@ -273,6 +284,46 @@ void DesktopHost::PumpEvents() {
   Nanos at = inputTime();
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e, at);
+  if (notes_.Expire(RealNow())) RedrawWindow();
+}
+
+void DesktopHost::Note(const std::string& kind, const std::string& text, bool mustRead) {
+  const Nanos now = RealNow();
+  const Nanos until = now + (mustRead ? NoteOverlay::kShownLong : NoteOverlay::kShown);
+  notes_.Show(kind, text, until);
+  if (mustRead) mustReadUntil_ = std::max(mustReadUntil_, until);
+  RedrawWindow();
+}
+
+void DesktopHost::TogglePause() {
+  held_ = !held_;
+  UpdateAway();
+}
+
+// The speaker's loudness in steps, or off and on; the window says which.
+void DesktopHost::ChangeSound(bool toggleMute, int volumeStep) {
+  soundChanged_ = true;
+  if (toggleMute) {
+    options_.mute = !options_.mute;
+    if (options_.mute) {
+      CloseSound();
+    } else if (!OpenSound()) {
+      messages_ << "rotorflug: no sound (" << SDL_GetError() << ")\n";
+      messages_.flush();
+    }
+  }
+  options_.volume = std::clamp(options_.volume + volumeStep, 0, 100);
+  if (options_.mute) {
+    Note("sound", "Ton aus");
+  } else {
+    Note("sound", "Lautst\u00e4rke: " + std::to_string(options_.volume) + " %");
+  }
+}
+
+bool DesktopHost::SoundChanged(bool& mute, int& volume) const {
+  mute = options_.mute;
+  volume = options_.volume;
+  return soundChanged_;
 }
 
 void DesktopHost::HandleEvent(const SDL_Event& e, Nanos at) {
@@ -377,6 +428,22 @@ void DesktopHost::HandleKey(const SDL_KeyboardEvent& key) {
     if (down && !key.repeat) SaveScreenshot();
     return;
   }
+  switch (key.keysym.scancode) {
+    case SDL_SCANCODE_PAUSE:
+      if (down && !key.repeat) TogglePause();
+      return;
+    case SDL_SCANCODE_F8:
+      if (down && !key.repeat) ChangeSound(true, 0);
+      return;
+    case SDL_SCANCODE_F9:
+      if (down) ChangeSound(false, -kVolumeStep);
+      return;
+    case SDL_SCANCODE_F10:
+      if (down) ChangeSound(false, kVolumeStep);
+      return;
+    default:
+      break;
+  }
   // Without a gamepad these keys are the joystick, and never keys.
   // A letter among them types nothing either: its text, which follows the
   // key, is dropped.
@@ -471,11 +538,15 @@ void DesktopHost::CloseController() {
   if (controller_) input().SetPadConnected(true, inputTime());
 }
 
+// Back in text mode the game is about to end (perhaps with a message on its
+// console): the window stays, black, until the run has ended.
 void DesktopHost::OnVideoModeChange(Machine&, bool graphics) {
+  textMode_ = !graphics;
   if (graphics) {
     OpenWindow();
-  } else {
-    CloseWindow();
+  } else if (window_) {
+    shown_ = nullptr;
+    PresentBlack();
   }
 }
 
@@ -541,6 +612,9 @@ void DesktopHost::OpenWindow() {
 }
 
 void DesktopHost::CreateTextures() {
+  if (notesTexture_) SDL_DestroyTexture(notesTexture_);
+  notesTexture_ = nullptr;
+  notesTextureOf_ = nullptr;
   if (sharp_) SDL_DestroyTexture(sharp_);
   if (picture_) SDL_DestroyTexture(picture_);
   sharp_ = nullptr;
@@ -567,6 +641,9 @@ void DesktopHost::RedrawWindow() {
 void DesktopHost::CloseWindow() {
   Grab(false);
   if (window_) SDL_StopTextInput();
+  if (notesTexture_) SDL_DestroyTexture(notesTexture_);
+  notesTexture_ = nullptr;
+  notesTextureOf_ = nullptr;
   if (sharp_) SDL_DestroyTexture(sharp_);
   if (picture_) SDL_DestroyTexture(picture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -595,6 +672,10 @@ void DesktopHost::Grab(bool on) {
 }
 
 void DesktopHost::Present(const hosts::Monitor& monitor, bool changed) {
+  if (textMode_) {
+    PresentBlack();
+    return;
+  }
   shown_ = &monitor;
   if (drawsItself_) {
     PresentInWindowPixels(monitor, changed);
@@ -654,7 +735,51 @@ void DesktopHost::PresentWithRenderer(const hosts::Monitor& monitor, bool change
       SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
     }
   }
+  DrawNotesWithRenderer(place);
   SDL_RenderPresent(renderer_);
+}
+
+void DesktopHost::DrawNotesWithRenderer(const Rect& place) {
+  SDL_Surface* box = notes_.Box(place.w, place.h);
+  if (!box) return;
+  if (box != notesTextureOf_ || !notesTexture_) {
+    if (notesTexture_) SDL_DestroyTexture(notesTexture_);
+    notesTexture_ = SDL_CreateTextureFromSurface(renderer_, box);
+    notesTextureOf_ = box;
+    if (notesTexture_) SDL_SetTextureBlendMode(notesTexture_, SDL_BLENDMODE_BLEND);
+  }
+  if (!notesTexture_) return;
+  const int margin = std::max(1, place.h / 40);
+  const SDL_Rect at{place.x + (place.w - box->w) / 2, place.y + place.h - box->h - margin, box->w,
+                    box->h};
+  SDL_RenderCopy(renderer_, notesTexture_, nullptr, &at);
+}
+
+// The notes over the picture in the window's own pixels, at its foot.
+void DesktopHost::DrawNotesOnSurface(SDL_Surface* surface, const Rect& place) {
+  SDL_Surface* box = notes_.Box(place.w, place.h);
+  if (!box) return;
+  const int margin = std::max(1, place.h / 40);
+  SDL_Rect at{place.x + (place.w - box->w) / 2, place.y + place.h - box->h - margin, box->w,
+              box->h};
+  SDL_BlitSurface(box, nullptr, surface, &at);
+}
+
+void DesktopHost::PresentBlack() {
+  if (!window_) return;
+  int w = 0, h = 0;
+  if (renderer_) {
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    DrawNotesWithRenderer(PictureRect(w, h, options_.integerScale));
+    SDL_RenderPresent(renderer_);
+  } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    DrawNotesOnSurface(surface, PictureRect(surface->w, surface->h, options_.integerScale));
+    SDL_UpdateWindowSurface(window_);
+  }
+  drawn_ = Drawn{};
 }
 
 // The picture scaled once, by the same sharp rule at any size (at whole
@@ -703,6 +828,7 @@ void DesktopHost::PresentInWindowPixels(const hosts::Monitor& monitor, bool chan
                         format, firstRow, surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    DrawNotesOnSurface(surface, place);
   }
   drawn_ = now;
   wholeWindow_ = false;
@@ -751,7 +877,53 @@ void DesktopHost::Finish(Machine& machine) {
     // Let the last tones play out (the exit animation ends with one).
     for (int i = 0; i < 50 && SDL_GetQueuedAudioSize(audio_) > 0; ++i) SDL_Delay(10);
   }
+  const std::string rest = consoleLines_.Flush();
+  if (!rest.empty()) Note("game", rest, true);
+  if (!quitRequested() && mustReadUntil_ > RealNow()) HoldForNotes();
   CloseWindow();
+}
+
+// A player who started the game from the desktop has no terminal: what the
+// game said last stays in the window (opened for it if the game never
+// showed one) until it has been read.
+void DesktopHost::HoldForNotes() {
+  if (!window_) {
+    OpenWindow();
+    textMode_ = true;
+  }
+  if (!window_) return;
+  auto draw = [this] {
+    wholeWindow_ = true;
+    if (shown_ && !textMode_) {
+      Present(*shown_, false);
+    } else {
+      PresentBlack();
+    }
+  };
+  draw();
+  for (;;) {
+    const Nanos now = RealNow();
+    if (now >= mustReadUntil_ || hosts::StopSignal() != 0) return;
+    SDL_Event e;
+    bool redraw = notes_.Expire(now);
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT:
+        case SDL_KEYDOWN:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONDOWN:
+          return;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) return;
+          redraw = true;
+          break;
+        default:
+          break;
+      }
+    }
+    if (redraw) draw();
+    SDL_WaitEventTimeout(nullptr, 20);
+  }
 }
 
 bool DesktopHost::LastWindowSize(int& width, int& height) const {
@@ -788,19 +960,18 @@ void DesktopHost::SaveScreenshot() {
   std::string error;
   if (headless::WritePng(path.string(), rgb, error)) {
     messages_ << "rotorflug: picture saved as " << path.string() << '\n';
+    Note("screenshot", "Bildschirmfoto gespeichert: " + path.string());
   } else {
     messages_ << "rotorflug: " << error << '\n';
+    Note("screenshot", "Bildschirmfoto nicht gespeichert: " + error);
   }
   messages_.flush();
-}
-
-void DesktopHost::ShowError(const std::string& text) {
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Rotorflug", text.c_str(), window_);
 }
 
 void DesktopHost::OnConsoleOutput(std::string_view cp437) {
   console_ << decoder_.Feed(cp437);
   console_.flush();
+  for (const std::string& line : consoleLines_.Feed(cp437)) Note("game", line, true);
 }
 
 void DesktopHost::OnTrace(std::string_view line) {

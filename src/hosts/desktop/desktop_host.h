@@ -13,14 +13,17 @@
 #include <vector>
 
 #include "hosts/common/console.h"
+#include "hosts/common/console_lines.h"
 #include "hosts/common/real_time_host.h"
 #include "hosts/common/sound_renderer.h"
+#include "hosts/desktop/note_overlay.h"
 #include "hosts/desktop/sharp_scale.h"
 
 // SDL's types, opaque here: only the host's own sources include SDL.
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 typedef struct _SDL_GameController SDL_GameController;
 union SDL_Event;
 struct SDL_WindowEvent;
@@ -40,6 +43,13 @@ constexpr Key kKeyRight = 79;
 constexpr Key kKeyLeft = 80;
 constexpr Key kKeyLeftCtrl = 224;
 constexpr Key kKeyUp = 82;
+
+// The window's own keys, which the game never reads.
+constexpr Key kKeyPause = 72;       // Pause: stops the game and goes on
+constexpr Key kKeyMute = 65;        // F8: sound off and on
+constexpr Key kKeyVolumeDown = 66;  // F9
+constexpr Key kKeyVolumeUp = 67;    // F10
+constexpr int kVolumeStep = 10;
 
 struct DesktopOptions {
   bool fullscreen = false;
@@ -92,11 +102,16 @@ class DesktopHost final : public hosts::RealTimeHost {
     outputs_ = outputs;
     outputsTrimSound_ = outputsTrimSound;
   }
-  // A fatal error report, in a message box for a player without a terminal.
-  void ShowError(const std::string& text);
+  // A note for the player in the window (`kind`: one of the same replaces
+  // it); one the player must read keeps the window open at the end for a
+  // while, until a key, a click or closing it.
+  void Note(const std::string& kind, const std::string& text, bool mustRead = false);
   // The window's size when it was last shown outside full screen; false when
   // it never was.
   bool LastWindowSize(int& width, int& height) const;
+  // Whether the player changed the sound with its keys; then `mute` and
+  // `volume` are what it was left at.
+  bool SoundChanged(bool& mute, int& volume) const;
 
   void OnVideoModeChange(platform::Machine& machine, bool graphics) override;
   void OnConsoleOutput(std::string_view cp437) override;
@@ -108,6 +123,10 @@ class DesktopHost final : public hosts::RealTimeHost {
   platform::Nanos RefreshPeriod() const override { return refresh_; }
   void PumpEvents() override;
   void Present(const hosts::Monitor& monitor, bool changed) override;
+  // The picture of a card in text mode (which the window does not draw).
+  void PresentBlack();
+  void DrawNotesOnSurface(SDL_Surface* surface, const Rect& place);
+  void DrawNotesWithRenderer(const Rect& place);
   void PresentWithRenderer(const hosts::Monitor& monitor, bool changed);
   void PresentInWindowPixels(const hosts::Monitor& monitor, bool changed);
   void FeedSound(platform::Machine& machine) override;
@@ -134,6 +153,13 @@ class DesktopHost final : public hosts::RealTimeHost {
   void ToggleFullscreen();
   void Grab(bool on);
   void SaveScreenshot();
+  void TogglePause();
+  void ChangeSound(bool toggleMute, int volumeStep);
+  bool OpenSound();
+  void CloseSound();
+  // The notes the player must read have been shown long enough, or the
+  // player has seen them (a key, a click, the window closed).
+  void HoldForNotes();
 
   DesktopOptions options_;
   platform::Host* outputs_ = nullptr;
@@ -141,6 +167,14 @@ class DesktopHost final : public hosts::RealTimeHost {
   std::ostream& console_;
   std::ostream& messages_;
   hosts::ConsoleDecoder decoder_;
+  hosts::ConsoleLines consoleLines_;
+  NoteOverlay notes_;
+  SDL_Texture* notesTexture_ = nullptr;  // the notes' box on the graphics card
+  const SDL_Surface* notesTextureOf_ = nullptr;
+  platform::Nanos mustReadUntil_ = 0;  // the end of the notes the window stays open for
+  bool textMode_ = false;              // the card shows text: the window is black
+  bool held_ = false;                  // the player paused the game (Pause)
+  bool soundChanged_ = false;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
