@@ -27,6 +27,9 @@
   const canvas = document.getElementById('screen');
   const consoleView = document.getElementById('console');
   const status = document.getElementById('status');
+  const kNoteMs = 3000; // how long a note (see note()) stays
+  let noted = null; // {line, detail} said before the note
+  let noteTimer = null;
   const fullscreenButton = document.getElementById('fullscreen');
   // The controls of a touch screen.
   const padLeft = document.getElementById('pad-left');
@@ -203,8 +206,13 @@
     else if (document.pointerLockElement) document.exitPointerLock();
   }
 
+  // What the game writes to its console (a level file that does not open, a
+  // failed calibration, its error report) is for the player to read: while
+  // the picture hides the console, the status line says it too.
   function consoleText(text) {
     consoleView.textContent += text;
+    const lines = text.split('\n').filter((l) => l.trim());
+    if (lines.length && !canvas.hidden) say(lines[lines.length - 1].trim());
   }
 
   window.addEventListener('resize', fit);
@@ -248,6 +256,7 @@
 
   function keepSound() {
     applySound();
+    note(sound.muted ? 'Ton aus' : 'Lautstärke ' + sound.volume + ' %');
     try {
       window.localStorage.setItem(kSoundKey, JSON.stringify(sound));
     } catch (e) {
@@ -470,6 +479,10 @@
       buttonsDown.clear();
     }
     push({kind: 7, a: away ? 1 : 0});
+    if (pauseWhenAway && boardView.hidden && !menuOpen) {
+      if (away) note('Pause', Infinity);
+      else endNote();
+    }
   }
   window.addEventListener('blur', updateAway);
   window.addEventListener('focus', updateAway);
@@ -945,8 +958,26 @@
   // The status line (announced to a screen reader): one line, and maybe the
   // program's own words for it on hovering.
   function say(line, detail = '') {
+    clearTimeout(noteTimer);
+    noted = null;
     status.textContent = line;
     status.title = detail;
+  }
+
+  // A note for a few seconds (or until endNote), after which the line says
+  // again what it said.
+
+  function note(line, ms = kNoteMs) {
+    const before = noted || {line: status.textContent, detail: status.title};
+    say(line);
+    noted = before;
+    if (ms !== Infinity) noteTimer = setTimeout(endNote, ms);
+  }
+
+  function endNote() {
+    if (!noted) return;
+    const {line, detail} = noted;
+    say(line, detail);
   }
 
   // The program's reason for refusing a script, as one German line that

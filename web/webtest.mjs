@@ -1481,6 +1481,7 @@ await check('mute and volume are kept in the browser', async () => {
   await page.click('#mute');
   assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'true');
   await page.locator('#volume').fill('40');
+  assert.equal(await page.textContent('#status'), 'Lautstärke 40 %', 'the status line notes it');
   await page.reload();
   await waitForScreen('startup');
   assert.equal(await page.locator('#volume').inputValue(), '40');
