@@ -763,6 +763,31 @@ TEST_F(DesktopTest, TheGamesConsoleMessagesAreShownInTheWindowBeforeItCloses) {
   }
 }
 
+// F12 saves the picture while the autopilot plays too, into the picture
+// folder of the desktop's user-dirs.dirs.
+TEST_F(DesktopTest, F12SavesThePictureUnderTheAutopilot) {
+  if (!x_.CanType()) GTEST_SKIP() << "no XTest extension";
+  unsetenv("XDG_PICTURES_DIR");
+  fs::create_directories(dir_ / "config");
+  WriteText((dir_ / "config" / "user-dirs.dirs").string(),
+            "XDG_PICTURES_DIR=\"" + (dir_ / "Bilder").string() + "\"\n");
+  auto game = Run({"--autopilot", "--integer-scale", "--scale", "1", "--max-time", "60"}, "pilot");
+  std::optional<Window> w = AwaitWindow(*game, 30s);
+  ASSERT_TRUE(w) << ReadText(game->errPath());
+  x_.Focus(*w);
+  std::this_thread::sleep_for(300ms);
+  const fs::path pictures = dir_ / "Bilder" / "rotorflug";
+  for (int i = 0; i < 50 && (!fs::exists(pictures) || fs::is_empty(pictures)); ++i) {
+    x_.Key(XK_F12, true);
+    x_.Key(XK_F12, false);
+    std::this_thread::sleep_for(200ms);
+  }
+  x_.Close(*w);
+  EXPECT_EQ(game->Wait(20s), std::optional<int>(0)) << ReadText(game->errPath());
+  ASSERT_TRUE(fs::exists(pictures)) << ReadText(game->errPath());
+  EXPECT_FALSE(fs::is_empty(pictures));
+}
+
 // With a terminal the message is on standard output as the game wrote it.
 TEST_F(DesktopTest, StartUpMessageInTextModeReachesTheTerminal) {
   fs::remove(dir_ / "data" / "lev4.lev");
