@@ -64,9 +64,13 @@ class FakeHost final : public hosts::RealTimeHost {
   void Close() { RequestQuit(); }
 
   Machine* machine = nullptr;
+  Nanos granularity = 1;
+  Nanos runAhead = 0;
 
  private:
   Nanos RealNow() override { return real_; }
+  Nanos SleepGranularity() const override { return granularity; }
+  Nanos RunAhead() const override { return runAhead; }
   void Sleep(Nanos wait) override {
     // Wakes early when an event falls due, as a window system does.
     Nanos wake = real_ + std::max<Nanos>(wait, 0);
@@ -216,6 +220,56 @@ TEST_F(RealTimeHostTest, RetracesWaitForRealTimeAndAMachineFarBehindDoesNotRace)
     // The next half second takes half a second, not no time at all.
     EXPECT_GE(host_->real() - before, 450 * kMillisecond);
   });
+}
+
+// A host whose sleeps cost may let the PC go on ahead of real time over a
+// still screen; a new picture still waits for its retrace's moment, and a key
+// reaches the PC no later than the lead allows.
+TEST_F(RealTimeHostTest, AStillScreenMayRunAheadButEveryNewPictureWaitsForItsMoment) {
+  for (Nanos runAhead : {Nanos{0}, 30 * kMillisecond}) {
+    SCOPED_TRACE(runAhead);
+    Boot();
+    host_->granularity = kMillisecond;
+    host_->runAhead = runAhead;
+    host_->At(700 * kMillisecond, [](FakeHost& h) { h.Key("Esc"); });
+    struct Drawn {
+      std::uint32_t pixel;  // as the monitor shows it
+      Nanos retrace;        // the first retrace that shows it
+    };
+    std::vector<Drawn> drawn;
+    Nanos mostAhead = 0;
+    Run([&] {
+      DrawWhitePixel();
+      for (int i = 0; !KeyWaiting(); ++i) {
+        if (i % 10 == 9) {  // a new colour every tenth retrace, a still screen between
+          auto colour = static_cast<std::uint8_t>(1 + i / 10 % 6);
+          pc::PokeByte(0xA000, 0, colour);
+          const platform::Rgb6& c = machine_->vga().dac(colour);
+          drawn.push_back({0xFF000000u | platform::Vga::Expand6To8(c[0]) << 16 |
+                               platform::Vga::Expand6To8(c[1]) << 8 |
+                               platform::Vga::Expand6To8(c[2]),
+                           machine_->NextRetraceTime()});
+        }
+        WaitRetraces(1);
+        mostAhead = std::max(mostAhead, machine_->Now() - host_->real());
+      }
+    });
+    EXPECT_LE(mostAhead, runAhead + kMillisecond);
+    if (runAhead > 0) {
+      EXPECT_GT(mostAhead, platform::RetraceStart(1) - platform::RetraceStart(0));
+    }
+    ASSERT_GE(drawn.size(), 4u);
+    for (const Drawn& d : drawn) {
+      auto shown = std::find_if(host_->shown().begin(), host_->shown().end(), [&](const auto& s) {
+        return s.changed && s.firstPixel == d.pixel && s.real >= d.retrace - kMillisecond;
+      });
+      ASSERT_NE(shown, host_->shown().end()) << "the picture of the retrace at " << d.retrace;
+      EXPECT_LT(shown->real, d.retrace + kMillisecond);
+    }
+    ASSERT_EQ(machine_->recordedInput().size(), 1u);
+    EXPECT_GE(machine_->recordedInput()[0].time, 700 * kMillisecond);
+    EXPECT_LE(machine_->recordedInput()[0].time, 700 * kMillisecond + runAhead + kMillisecond);
+  }
 }
 
 TEST_F(RealTimeHostTest, RetracesInsideAWaitThatHasEndedTakeNoInput) {

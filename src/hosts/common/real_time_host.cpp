@@ -131,7 +131,7 @@ Nanos RealTimeHost::Idle(Machine& machine, Nanos until) {
     int latched = at >= latch ? machine.vga().startAddress() : -1;
     if (Pump(machine, at, latched) || quit_) return caughtUp_ = at;
     real = std::min(Real(), until);
-    if (real >= until) {
+    if (until - real < SleepGranularity() || MayRunAhead(machine, until - real, until >= latch)) {
       Breathe();
       return caughtUp_ = until;
     }
@@ -142,15 +142,25 @@ Nanos RealTimeHost::Idle(Machine& machine, Nanos until) {
     } else if (redraw_) {
       RedrawShown();
     }
-    Nanos wait = std::min(until - real, kIdleSlice);
-    if (latch > shownAt) wait = std::min(wait, latch - shownAt);
+    Nanos wait = std::min(until - real, IdleSlice());
+    if (latch > shownAt) wait = std::min(wait, latch - real);  // the PC may be ahead of real time
     Sleep(wait);
   }
 }
 
+bool RealTimeHost::MayRunAhead(const Machine& machine, Nanos lead, bool showsRetrace) {
+  if (lead > RunAhead() || redraw_ || unshown_) return false;
+  if (!showsRetrace || !machine.vga().graphics()) return true;
+  // The wait's retraces show video memory as it is now.
+  if (!monitor_.Update(machine.vga(), machine.vga().startAddress())) return true;
+  unshown_ = true;  // the wait sleeps to the retrace and shows it then
+  return false;
+}
+
 void RealTimeHost::ShowPicture(const Machine& machine, std::uint16_t start) {
   if (!machine.vga().graphics()) return;
-  bool changed = monitor_.Update(machine.vga(), start);
+  bool changed = monitor_.Update(machine.vga(), start) || unshown_;
+  unshown_ = false;
   shownStart_ = start;
   if (!changed && !redraw_) return;
   redraw_ = false;

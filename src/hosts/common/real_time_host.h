@@ -51,8 +51,19 @@ class RealTimeHost : public platform::Host {
   virtual platform::Nanos RealNow() = 0;
   // Sleeps for up to `wait`, waking early when the window system has events.
   virtual void Sleep(platform::Nanos wait) = 0;
-  // The shortest sleep worth taking; a retrace nearer than this is not waited for.
+  // The shortest sleep worth taking; a retrace or the end of a wait nearer
+  // than this is not waited for.
   virtual platform::Nanos SleepGranularity() const { return 1; }
+  // The longest sleep of a wait (a host whose sleep wakes for all its events
+  // may take longer ones).
+  virtual platform::Nanos IdleSlice() const { return kIdleSlice; }
+  // How far ahead of real time the PC may go on from a wait while nothing is
+  // to be seen: a wait that shows no new picture then ends without a sleep.
+  // A picture that differs is shown at its moment of real time, as ever, and
+  // input given meanwhile reaches the PC at most this much later than it
+  // would otherwise. For a host whose every sleep costs (the page) a still
+  // screen then takes a sleep every few frames instead of one at each.
+  virtual platform::Nanos RunAhead() const { return 0; }
   // The time between two refreshes of the display the picture is on.
   virtual platform::Nanos RefreshPeriod() const = 0;
   // Takes the window system's events and hands them to the calls below.
@@ -108,6 +119,9 @@ class RealTimeHost : public platform::Host {
   void ShowPicture(const platform::Machine& machine, std::uint16_t start);
   // The screen needs drawing again with the picture it had.
   void RedrawShown();
+  // Whether a wait `lead` ahead of real time may end at once (see RunAhead);
+  // `showsRetrace`: a retrace begins within it.
+  bool MayRunAhead(const platform::Machine& machine, platform::Nanos lead, bool showsRetrace);
 
   RealTimeOptions options_;
   Monitor monitor_;
@@ -126,6 +140,7 @@ class RealTimeHost : public platform::Host {
   bool quit_ = false;
   bool redraw_ = false;
   bool screenFresh_ = true;       // the screen has never had the monitor's picture
+  bool unshown_ = false;          // the monitor has a new picture the screen has not had
   std::uint16_t shownStart_ = 0;  // the start address of the picture last looked at
 };
 
