@@ -1,5 +1,8 @@
 #include "playfield.h"
 
+#include <array>
+#include <cstddef>
+
 #include "devices/keyboard_clock_speaker.h"
 #include "game_state.h"
 #include "graphics/assets/images.h"
@@ -54,12 +57,16 @@ void PushStar() {
 
 void DrawPlayfield(const FlightState& f) {
   // Stars: row 0 shows the star pushed last, each row below an older one.
+  // Put in one call, pixel by pixel as ever.
+  std::array<pc::VideoPoint, kScreenRows> stars;
   std::uint8_t index = StarField.starIndex;
   for (int row = 0; row < kScreenRows; ++row) {
     index = index == kStarCount - 1 ? 0 : index + 1;
     std::uint16_t x = StarField.starX[index];
-    PutPixelX(x, static_cast<std::uint16_t>(row), static_cast<std::uint8_t>(kStarColour + x % 8));
+    stars[static_cast<std::size_t>(row)] =
+        PixelX(x, static_cast<std::uint16_t>(row), static_cast<std::uint8_t>(kStarColour + x % 8));
   }
+  PutPixelsX(stars.data(), stars.size());
 
   // Tiles of the eleven map rows in view, bottom row first.
   const std::int32_t q = f.scrollPos / 20;
@@ -79,13 +86,16 @@ void DrawPlayfield(const FlightState& f) {
   // The tone of a shot fired in the last frame rises as the beam appears.
   if (shotSound) ToneOn(kShotTone);
 
+  std::array<pc::VideoPoint, 4 * kShotSlots> beams;
+  std::size_t n = 0;
   for (const Shot& s : f.shots) {
     if (s.y >= kShotFree) continue;
     for (std::uint16_t i = 0; i < 4; ++i) {
-      PutPixelX(s.x, static_cast<std::uint16_t>(s.y + i),
-                static_cast<std::uint8_t>(kShotColour + i));
+      beams[n++] = PixelX(s.x, static_cast<std::uint16_t>(s.y + i),
+                          static_cast<std::uint8_t>(kShotColour + i));
     }
   }
+  PutPixelsX(beams.data(), n);
 }
 
 void DrawTile(std::int16_t x, std::int16_t y, std::uint8_t code) {
@@ -137,14 +147,17 @@ void DrawHelicopter(const FlightState& f, std::uint8_t endCounter) {
     top -= kClimbPerFrame * endCounter;
   }
   const std::uint8_t* pixels = SpritePictures[picture];
+  std::array<pc::VideoPoint, kSpriteSize * kSpriteSize> drawn;
+  std::size_t n = 0;
   for (int i = 0; i < static_cast<int>(kSpriteSize); ++i) {
     if (top + i < 0) continue;  // climbed out past the top of the screen
     for (int j = 0; j < static_cast<int>(kSpriteSize); ++j) {
       std::uint8_t v = pixels[i * kSpriteSize + j];
       if (v != 0) {
-        PutPixelX(static_cast<std::uint16_t>(f.xPixels - 4 + j),
-                  static_cast<std::uint16_t>(top + i), v);
+        drawn[n++] = PixelX(static_cast<std::uint16_t>(f.xPixels - 4 + j),
+                            static_cast<std::uint16_t>(top + i), v);
       }
     }
   }
+  PutPixelsX(drawn.data(), n);
 }

@@ -97,10 +97,13 @@ void ClearVideoMemory() {
 }
 
 void PutPixelX(std::uint16_t x, std::uint16_t y, std::uint8_t colour) {
-  const std::uint16_t address = static_cast<std::uint16_t>(y * kBytesPerRow + x / 4 + PageOffset);
   // The Map Mask for the pixel's plane, then the pixel: one call.
-  pc::OutWordThenPokeVideo(
-      kSequencerIndex, static_cast<std::uint16_t>((1 << (x & 3)) << 8 | kMapMask), address, colour);
+  const pc::VideoPoint p = PixelX(x, y, colour);
+  pc::OutWordThenPokeVideo(kSequencerIndex, p.mapMaskWord, p.offset, p.value);
+}
+
+void PutPixelsX(const pc::VideoPoint* pixels, std::size_t n) {
+  pc::PokeVideoPoints(pixels, n);
 }
 
 void ResetVideoState() {

@@ -401,6 +401,25 @@ void Machine::WriteVideoPlanes(std::uint16_t offset, const std::uint8_t* planes,
   now_ += 4 * planeCost;
 }
 
+void Machine::WriteVideoPoints(const pc::VideoPoint* points, std::size_t n) {
+  constexpr Nanos kPointCost = kPortAccessCost + kVideoByteCost;
+  if (static_cast<Nanos>(n) * kPointCost >= deadline_ - now_ || recordPorts_) {
+    for (std::size_t i = 0; i < n; ++i) {  // a deadline inside: each write as it comes
+      Out16(0x3C4, points[i].mapMaskWord);
+      Write8(0xA000, points[i].offset, points[i].value);
+    }
+    return;
+  }
+  NoteActivity();
+  for (std::size_t i = 0; i < n; ++i) {
+    const pc::VideoPoint& p = points[i];
+    vga_.WriteSequencer(static_cast<std::uint8_t>(p.mapMaskWord),
+                        static_cast<std::uint8_t>(p.mapMaskWord >> 8));
+    vga_.WriteCpu(p.offset, p.value);
+  }
+  now_ += static_cast<Nanos>(n) * kPointCost;
+}
+
 void Machine::WriteVideoPixels(std::uint16_t offset, const std::uint8_t* pixels, std::size_t width,
                                std::size_t rows, std::uint16_t stride) {
   const Nanos planeCost = kPortAccessCost + static_cast<Nanos>(width * rows) * kVideoByteCost;

@@ -23,6 +23,7 @@
 #include "game_port.h"
 #include "input.h"
 #include "mouse_driver.h"
+#include "pc.h"
 #include "registers.h"
 #include "speaker.h"
 #include "vga.h"
@@ -145,6 +146,9 @@ class Machine {
   // such a rectangle from planes + p * planeBytes.
   void WriteVideoPlanes(std::uint16_t offset, const std::uint8_t* planes, std::size_t planeBytes,
                         std::size_t width, std::size_t rows, std::uint16_t stride);
+  // For each point in turn: Out16 of its Map Mask word to the Sequencer, then
+  // Write8 of its byte at A000:offset.
+  void WriteVideoPoints(const pc::VideoPoint* points, std::size_t n);
   // The same picture given as its pixels, 4 * width a row: WriteVideoPlanes
   // of its four planes (pixel x of a row in plane x mod 4).
   void WriteVideoPixels(std::uint16_t offset, const std::uint8_t* pixels, std::size_t width,

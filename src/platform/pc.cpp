@@ -65,6 +65,10 @@ void OutWordThenPokeVideo(std::uint16_t port, std::uint16_t word, std::uint16_t 
   m.Write8(kVideoSegment, off, v);
 }
 
+void PokeVideoPoints(const VideoPoint* points, std::size_t n) {
+  M().WriteVideoPoints(points, n);
+}
+
 void PokeVideoBytes(std::uint16_t off, const std::uint8_t* bytes, std::size_t n) {
   M().WriteVideoBytes(off, bytes, n);
 }

@@ -42,6 +42,15 @@ void PokeWord(std::uint16_t seg, std::uint16_t off, std::uint16_t v);
 // byte after it, as Mode X sets the Map Mask before each pixel.
 void OutWordThenPokeVideo(std::uint16_t port, std::uint16_t word, std::uint16_t off,
                           std::uint8_t v);
+// A pixel as Mode X draws it: the word that sets the Map Mask to its plane
+// and its byte at A000:offset. PokeVideoPoints is OutWordThenPokeVideo for
+// each of n of them in turn, the port being the Sequencer's (3C4h).
+struct VideoPoint {
+  std::uint16_t mapMaskWord;
+  std::uint16_t offset;
+  std::uint8_t value;
+};
+void PokeVideoPoints(const VideoPoint* points, std::size_t n);
 
 // A run of bytes, or of one word, into video memory at A000:off on (a block
 // move or fill): the same as that many PokeByte or PokeWord calls.

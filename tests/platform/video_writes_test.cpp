@@ -184,7 +184,7 @@ class Monitor : public platform::Host {
   void OnTrace(std::string_view) override {}
 };
 
-enum class RunKind { kBytes, kWords, kRect, kPlanes, kPixels };
+enum class RunKind { kBytes, kWords, kRect, kPlanes, kPixels, kPoints };
 
 struct RunCase {
   const char* what;
@@ -231,6 +231,9 @@ TEST(VideoRunsTest, WriteWhatTheirSingleWritesWriteAndWhenTheyDo) {
       {"pixels across a retrace", false, 0x01, 100, kPixels, 20, 0, 10},
       {"pixels wrapping at FFFFh", false, 0x08, 0xFE80, kPixels, 6, 0, 5},
       {"pixels in chain-4", true, 0x0F, 1000, kPixels, 8, 0, 5},
+      {"points, each with its Map Mask", false, 0x0F, 4000, kPoints, 60},
+      {"points across a retrace", false, 0x01, 100, kPoints, 200},
+      {"points in chain-4", true, 0x0F, 1000, kPoints, 30},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -303,6 +306,19 @@ TEST(VideoRunsTest, WriteWhatTheirSingleWritesWriteAndWhenTheyDo) {
         }
         run.WriteVideoPixels(c.offset, bytes.data(), c.width, c.count, kRectStride);
         break;
+      case kPoints: {  // a star field: a pixel a row, in every plane in turn
+        std::vector<pc::VideoPoint> points;
+        for (std::size_t i = 0; i < c.count; ++i) {
+          points.push_back({static_cast<std::uint16_t>((1u << (i * 3 % 4)) << 8 | 0x02),
+                            static_cast<std::uint16_t>(c.offset + i * 80 + i % 7), bytes[i]});
+        }
+        for (const pc::VideoPoint& p : points) {
+          single.Out16(0x3C4, p.mapMaskWord);
+          single.Write8(0xA000, p.offset, p.value);
+        }
+        run.WriteVideoPoints(points.data(), points.size());
+        break;
+      }
     }
     EXPECT_TRUE(run.portLog() == single.portLog()) << run.portLog().size() << " port accesses";
     // The Map Mask is left as the single writes leave it: the next byte goes where theirs does.
