@@ -94,9 +94,10 @@ Nanos WebHost::RealNow() {
 }
 
 // The browser's timers are no finer than a millisecond; a shorter sleep
-// only gives the browser its turn.
+// only gives the browser its turn. Rounded to the nearest, a sleep ends less
+// than a millisecond from its end, and nothing is left to sleep again.
 void WebHost::Sleep(Nanos wait) {
-  rf_sleep(static_cast<std::int32_t>(std::max<Nanos>(wait, 0) / kMillisecond));
+  rf_sleep(static_cast<std::int32_t>((std::max<Nanos>(wait, 0) + kMillisecond / 2) / kMillisecond));
   lastYield_ = emscripten_get_now();
 }
 

@@ -57,6 +57,13 @@ class WebHost final : public hosts::RealTimeHost {
   platform::Nanos RealNow() override;
   void Sleep(platform::Nanos wait) override;
   platform::Nanos SleepGranularity() const override { return platform::kMillisecond; }
+  // The page's input and its looking away wake a sleep; a gamepad has no
+  // events and is looked at at least this often.
+  platform::Nanos IdleSlice() const override { return 50 * platform::kMillisecond; }
+  // Each sleep is a turn of the browser's event loop and the game's stack
+  // unwound and rewound: a still screen sleeps every third frame. The sound
+  // queued ahead stays within what the page's speaker holds.
+  platform::Nanos RunAhead() const override { return 30 * platform::kMillisecond; }
   platform::Nanos RefreshPeriod() const override;
   void PumpEvents() override;
   void Present(const hosts::Monitor& monitor, bool changed) override;
