@@ -27,14 +27,6 @@ bool BiosData::PushKey(std::uint8_t character, std::uint8_t scan) {
   return true;
 }
 
-std::uint8_t BiosData::Read(std::uint16_t offset, std::uint32_t ticks) const {
-  offset &= 0xFF;
-  if (offset >= kTicks && offset < kTicks + 4) {
-    return static_cast<std::uint8_t>(ticks >> (8 * (offset - kTicks)));
-  }
-  return bytes_[offset];
-}
-
 void BiosData::Write(std::uint16_t offset, std::uint8_t value) {
   offset &= 0xFF;
   if (offset >= kTicks && offset < kTicks + 4) return;  // the timer owns the count

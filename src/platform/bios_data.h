@@ -23,7 +23,14 @@ class BiosData {
   bool PushKey(std::uint8_t character, std::uint8_t scan);
 
   // Byte access to 0040:offset. The tick count bytes are given by `ticks`.
-  std::uint8_t Read(std::uint16_t offset, std::uint32_t ticks) const;
+  // (Inline: the game's frame pacing polls the tick count.)
+  std::uint8_t Read(std::uint16_t offset, std::uint32_t ticks) const {
+    offset &= 0xFF;
+    if (offset >= kTicks && offset < kTicks + 4) {
+      return static_cast<std::uint8_t>(ticks >> (8 * (offset - kTicks)));
+    }
+    return bytes_[offset];
+  }
   void Write(std::uint16_t offset, std::uint8_t value);
 
   std::uint16_t head() const { return Word(kHead); }

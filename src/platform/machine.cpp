@@ -96,13 +96,10 @@ void Machine::AdvanceTo(Nanos t) {
   }
 }
 
-std::uint32_t Machine::Ticks() {
-  if (now_ >= nextTick_) {
-    std::int64_t n = TicksAt(now_);
-    ticks_ = static_cast<std::uint32_t>(n);
-    nextTick_ = TickStart(n + 1);
-  }
-  return ticks_;
+void Machine::NextTick() {
+  std::int64_t n = TicksAt(now_);
+  ticks_ = static_cast<std::uint32_t>(n);
+  nextTick_ = TickStart(n + 1);
 }
 
 void Machine::QueueInputFrom(std::function<bool(InputEvent&)> next) {
@@ -193,17 +190,6 @@ void Machine::ApplyInput(const InputEvent& e) {
       gamePort_.SetButton(e.button, e.down);
       break;
   }
-}
-
-void Machine::NotePoll(std::uint16_t slot, std::uint64_t value) {
-  bool same = pollSeen_[slot] && pollValue_[slot] == value;
-  pollSeen_[slot] = true;
-  pollValue_[slot] = value;
-  if (!same || !interruptsEnabled_) {
-    NoteActivity();
-    return;
-  }
-  if (++streak_ >= kSkipStreak) SkipAhead();
 }
 
 void Machine::SkipAhead() {
@@ -482,16 +468,7 @@ std::uint8_t Machine::Read8(std::uint16_t segment, std::uint16_t offset) {
   }
 }
 
-std::uint16_t Machine::Read16(std::uint16_t segment, std::uint16_t offset) {
-  if (segment == 0x0040) {
-    std::uint32_t ticks = Ticks();
-    std::uint16_t v = static_cast<std::uint16_t>(
-        bios_.Read(offset, ticks) | bios_.Read(static_cast<std::uint16_t>(offset + 1), ticks) << 8);
-    std::uint8_t o = static_cast<std::uint8_t>(offset);
-    Spend(kBiosDataReadCost);
-    NotePoll(static_cast<std::uint16_t>(kPollBios + o), v);
-    return v;
-  }
+std::uint16_t Machine::Read16Outside(std::uint16_t segment, std::uint16_t offset) {
   if (segment == 0x0000) {
     if (offset == 0x33 * 4 || offset == 0x33 * 4 + 2) {
       bool seg = offset == 0x33 * 4 + 2;

@@ -86,7 +86,10 @@ class Machine {
     if (now_ >= deadline_) PassDeadlines();
   }
   void AdvanceTo(Nanos t);
-  std::uint32_t Ticks();  // the BIOS tick count now
+  std::uint32_t Ticks() {  // the BIOS tick count now
+    if (now_ >= nextTick_) NextTick();
+    return ticks_;
+  }
   bool InRetrace() const { return frame_ >= 0 && now_ < retraceEnd_; }
   std::int64_t RetraceCount() const { return frame_ + 1; }
 
@@ -113,7 +116,17 @@ class Machine {
 
   // Real-mode memory: 0000h (vectors), 0040h (BIOS data), A000h (video window).
   std::uint8_t Read8(std::uint16_t segment, std::uint16_t offset);
-  std::uint16_t Read16(std::uint16_t segment, std::uint16_t offset);
+  std::uint16_t Read16(std::uint16_t segment, std::uint16_t offset) {
+    if (segment != 0x0040) return Read16Outside(segment, offset);
+    // Inline: the game's frame pacing polls the tick count here.
+    std::uint32_t ticks = Ticks();
+    std::uint16_t v = static_cast<std::uint16_t>(
+        bios_.Read(offset, ticks) | bios_.Read(static_cast<std::uint16_t>(offset + 1), ticks) << 8);
+    std::uint8_t o = static_cast<std::uint8_t>(offset);
+    Spend(kBiosDataReadCost);
+    NotePoll(static_cast<std::uint16_t>(kPollBios + o), v);
+    return v;
+  }
   void Write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
     NoteActivity();
     if (segment == 0xA000) {
@@ -234,6 +247,7 @@ class Machine {
 
   Machine(MachineConfig config, Vga&& vga);
   void PassDeadlines();
+  void NextTick();  // the tick count brought up to now
   // Of n transfers costing `cost` each, how many end before or at the next deadline.
   std::size_t TransfersToDeadline(Nanos cost, std::size_t n) const {
     const Nanos left = deadline_ - now_;
@@ -245,7 +259,18 @@ class Machine {
   void ApplyInput(const InputEvent& e);
   // Something changed: the streak of unchanged polls starts again.
   void NoteActivity() { streak_ = 0; }
-  void NotePoll(std::uint16_t slot, std::uint64_t value);
+  void NotePoll(std::uint16_t slot, std::uint64_t value) {
+    bool same = pollSeen_[slot] && pollValue_[slot] == value;
+    pollSeen_[slot] = true;
+    pollValue_[slot] = value;
+    if (!same || !interruptsEnabled_) {
+      NoteActivity();
+      return;
+    }
+    if (++streak_ >= kSkipStreak) SkipAhead();
+  }
+  // Read16 of any segment but the BIOS data's.
+  std::uint16_t Read16Outside(std::uint16_t segment, std::uint16_t offset);
   void SkipAhead();
   void LogPort(std::uint16_t port, std::uint16_t value, bool write, bool word) {
     if (recordPorts_) portLog_.push_back({now_, port, value, write, word});
