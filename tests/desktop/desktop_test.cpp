@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -786,6 +787,25 @@ TEST_F(DesktopTest, F12SavesThePictureUnderTheAutopilot) {
   EXPECT_EQ(game->Wait(20s), std::optional<int>(0)) << ReadText(game->errPath());
   ASSERT_TRUE(fs::exists(pictures)) << ReadText(game->errPath());
   EXPECT_FALSE(fs::is_empty(pictures));
+}
+
+// The window's icon is the helicopter of the desktop's icons.
+TEST_F(DesktopTest, TheWindowHasTheHelicoptersIcon) {
+  WriteText(Path("none.txt"), "");
+  auto game = Run({"--script", Path("none.txt")}, "icon");
+  std::optional<Window> w = AwaitWindow(*game, 30s);
+  ASSERT_TRUE(w) << ReadText(game->errPath());
+  std::vector<unsigned long> icon = x_.Icon(*w);
+  x_.Close(*w);
+  EXPECT_EQ(game->Wait(20s), std::optional<int>(0)) << ReadText(game->errPath());
+  ASSERT_EQ(icon.size(), 2u + 64u * 64u);
+  EXPECT_EQ(icon[0], 64u);
+  EXPECT_EQ(icon[1], 64u);
+  // A helicopter on a clear square: both opaque and clear pixels.
+  const auto opaque = std::count_if(icon.begin() + 2, icon.end(),
+                                    [](unsigned long p) { return (p >> 24 & 0xFF) == 0xFF; });
+  EXPECT_GT(opaque, 100);
+  EXPECT_LT(opaque, 64 * 64);
 }
 
 // With a terminal the message is on standard output as the game wrote it.

@@ -38,6 +38,8 @@ struct Xlib {
   XImage* (*GetImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long,
                       int) = nullptr;
   Atom (*InternAtom)(Display*, const char*, Bool) = nullptr;
+  int (*GetWindowProperty)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                           unsigned long*, unsigned long*, unsigned char**) = nullptr;
   Status (*SendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
   int (*Sync)(Display*, Bool) = nullptr;
   int (*SelectInput)(Display*, Window, long) = nullptr;
@@ -62,8 +64,9 @@ struct Xlib {
     bool ok = get(OpenDisplay, "XOpenDisplay") && get(CloseDisplay, "XCloseDisplay") &&
               get(QueryTree, "XQueryTree") && get(FetchName, "XFetchName") && get(Free, "XFree") &&
               get(GetWindowAttributes, "XGetWindowAttributes") && get(GetImage, "XGetImage") &&
-              get(InternAtom, "XInternAtom") && get(SendEvent, "XSendEvent") &&
-              get(Sync, "XSync") && get(SelectInput, "XSelectInput") && get(Pending, "XPending") &&
+              get(InternAtom, "XInternAtom") && get(GetWindowProperty, "XGetWindowProperty") &&
+              get(SendEvent, "XSendEvent") && get(Sync, "XSync") &&
+              get(SelectInput, "XSelectInput") && get(Pending, "XPending") &&
               get(NextEvent, "XNextEvent") && get(SetInputFocus, "XSetInputFocus") &&
               get(DestroyWindow, "XDestroyWindow") && get(WarpPointer, "XWarpPointer") &&
               get(KeysymToKeycode, "XKeysymToKeycode") && get(SetErrorHandler, "XSetErrorHandler");
@@ -240,6 +243,24 @@ class VirtualDisplay {
   }
 
   bool CanType() const { return x_.FakeKeyEvent != nullptr; }
+
+  // The window's _NET_WM_ICON: width, height, then 0xAARRGGBB a pixel.
+  std::vector<unsigned long> Icon(Window w) {
+    Atom icon = x_.InternAtom(display_, "_NET_WM_ICON", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (x_.GetWindowProperty(display_, w, icon, 0, 1 << 20, False, AnyPropertyType, &type, &format,
+                             &count, &left, &data) == Success &&
+        data && format == 32) {
+      const auto* longs = reinterpret_cast<const unsigned long*>(data);
+      values.assign(longs, longs + count);
+    }
+    if (data) x_.Free(data);
+    return values;
+  }
 
   void Focus(Window w) {
     x_.SetInputFocus(display_, w, RevertToParent, CurrentTime);

@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "hosts/common/run_program.h"
+#include "hosts/desktop/window_icon.h"
 #include "hosts/desktop/x11_errors.h"
 #include "hosts/headless/png_writer.h"
 #include "platform/machine.h"
@@ -575,6 +576,14 @@ void DesktopHost::OpenWindow() {
     return;
   }
   SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
+  std::vector<std::uint8_t> icon = WindowIconPixels();
+  if (!icon.empty()) {
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kWindowIconSize, kWindowIconSize, 32,
+                                           kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface) SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+  }
   fullscreen_ = options_.fullscreen;
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);

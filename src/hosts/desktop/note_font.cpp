@@ -1,25 +1,13 @@
 #include "note_font.h"
 
-// The font file, taken in whole by the assembler.
-asm(".section .rodata\n"
-    ".balign 16\n"
-    "rotorflug_note_font:\n"
-    ".incbin \"" ROTORFLUG_NOTE_FONT
-    "\"\n"
-    "rotorflug_note_font_end:\n"
-    ".previous\n");
+#include "hosts/desktop/embedded_file.h"
 
-extern "C" const unsigned char rotorflug_note_font[];
-extern "C" const unsigned char rotorflug_note_font_end[];
+ROTORFLUG_EMBED_FILE(rotorflug_note_font, ROTORFLUG_NOTE_FONT);
 
 namespace desktop {
 
-const unsigned char* NoteFontData() {
-  return rotorflug_note_font;
-}
-
-std::size_t NoteFontSize() {
-  return static_cast<std::size_t>(rotorflug_note_font_end - rotorflug_note_font);
+std::span<const unsigned char> NoteFont() {
+  return EmbeddedBytes(rotorflug_note_font, rotorflug_note_font_end);
 }
 
 }  // namespace desktop

@@ -1,11 +1,10 @@
 // The font of the window's notes (DejaVu Sans Bold), built into the program.
 #pragma once
 
-#include <cstddef>
+#include <span>
 
 namespace desktop {
 
-const unsigned char* NoteFontData();
-std::size_t NoteFontSize();
+std::span<const unsigned char> NoteFont();
 
 }  // namespace desktop

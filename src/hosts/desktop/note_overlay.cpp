@@ -70,8 +70,8 @@ SDL_Surface* NoteOverlay::Box(int pictureW, int pictureH) {
       return nullptr;
     }
     fontSize_ = size;
-    font_ = TTF_OpenFontRW(SDL_RWFromConstMem(NoteFontData(), static_cast<int>(NoteFontSize())), 1,
-                           size);
+    const auto font = NoteFont();
+    font_ = TTF_OpenFontRW(SDL_RWFromConstMem(font.data(), static_cast<int>(font.size())), 1, size);
     if (!font_) {
       fontFailed_ = true;
       return nullptr;
