@@ -1,5 +1,7 @@
 #include "video.h"
 
+#include <array>
+
 #include "platform/pc.h"
 
 namespace {
@@ -93,7 +95,9 @@ void ClearDrawPage() {
 
 void ClearVideoMemory() {
   WriteIndexed(kSequencerIndex, kMapMask, 0x0F);
-  for (std::uint16_t a = 0; a < kVideoMemoryBytes; ++a) pc::PokeByte(pc::kVideoSegment, a, 0);
+  // Byte by byte as ever, in one call.
+  static const std::array<std::uint8_t, kVideoMemoryBytes> kBlack{};
+  pc::PokeVideoBytes(0, kBlack.data(), kBlack.size());
 }
 
 void PutPixelX(std::uint16_t x, std::uint16_t y, std::uint8_t colour) {

@@ -98,9 +98,15 @@ class Vga {
   // n bytes at A000:offset on (the offset wrapping as the CPU's would).
   void WriteCpuRun(std::uint16_t offset, const std::uint8_t* bytes, std::size_t n) {
     ++changes_;
-    if (writeKind_ != WriteKind::kOnePlane || offset + n > 0x10000) {  // or wrapping
+    if (offset + n > 0x10000 ||
+        (writeKind_ != WriteKind::kOnePlane && writeKind_ != WriteKind::kAllPlanes)) {
       for (std::size_t i = 0; i < n; ++i)
         WriteCpu(static_cast<std::uint16_t>(offset + i), bytes[i]);
+      return;
+    }
+    if (writeKind_ == WriteKind::kAllPlanes) {  // each byte in the four planes of its address
+      VideoByte* to = AddressAt(writeBase_ + offset);
+      for (std::size_t i = 0; i < n; ++i) std::memset(to + 4 * i, bytes[i], 4);
       return;
     }
     // Within one 64 KiB bank, so within one plane, every fourth byte.

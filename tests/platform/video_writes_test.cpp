@@ -207,6 +207,7 @@ TEST(VideoRunsTest, WriteWhatTheirSingleWritesWriteAndWhenTheyDo) {
       {"tile row, one plane", false, 0x02, 4000, kBytes, 5},
       {"bytes across a retrace", false, 0x01, 0, kBytes, 2000},
       {"bytes in chain-4", true, 0x0F, 63000, kBytes, 1500},
+      {"bytes in all planes across a retrace", false, 0x0F, 100, kBytes, 3000},
       {"bytes wrapping at FFFFh", false, 0x08, 0xFF00, kBytes, 512},
       {"page clear across a retrace", false, 0x0F, 16000, kWords, 8000, 0x5AA5},
       {"black page clear across a retrace", false, 0x0F, 16000, kWords, 8000, 0x0000},
