@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "hosts/common/run_program.h"
+#include "hosts/desktop/graphics_card.h"
 #include "hosts/desktop/window_icon.h"
 #include "hosts/desktop/x11_errors.h"
 #include "hosts/headless/png_writer.h"
@@ -585,9 +586,15 @@ void DesktopHost::OpenWindow() {
     SDL_FreeSurface(surface);
   }
   fullscreen_ = options_.fullscreen;
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ && DrawsWithCpu(renderer_, SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr)) {
+  // Where no graphics card can draw the window, none is tried: the
+  // processor draws from the first picture on.
+  const bool askedFor = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+  if (askedFor || MayDrawWithGraphicsCard(window_)) {
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  }
+  if (renderer_ && DrawsWithCpu(renderer_, askedFor)) {
     // OpenGL drawn by the processor (a machine without graphics drivers, a
     // virtual display) costs several times what SDL's own drawing does, and
     // SDL's two passes of the sharp scale cost more than our one.
