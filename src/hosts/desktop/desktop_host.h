@@ -121,6 +121,10 @@ class DesktopHost final : public hosts::RealTimeHost {
   platform::Nanos RealNow() override;
   void Sleep(platform::Nanos wait) override;
   platform::Nanos RefreshPeriod() const override { return refresh_; }
+  // A still screen wakes the program about every second retrace, not at
+  // each of its edges and ticks; input then reaches the PC at most this much
+  // later, and the sound queued ahead stays well below its 60 ms.
+  platform::Nanos RunAhead() const override { return 20 * platform::kMillisecond; }
   void PumpEvents() override;
   void Present(const hosts::Monitor& monitor, bool changed) override;
   // The picture of a card in text mode (which the window does not draw).
