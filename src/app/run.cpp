@@ -110,9 +110,11 @@ std::unique_ptr<desktop::DesktopHost> MakeWindow(const Options& options, const D
   keptAtScale = FileScale(settings);
   auto window = std::make_unique<desktop::DesktopHost>(d, out, err);
   if (!warnings.empty()) {
-    window->Note("settings", "Fehler in der Einstellungsdatei " + hosts::Printable(settingsPath) +
-                                 " (" + std::to_string(warnings.size()) +
-                                 "); die Vorgaben gelten dort");
+    // The lines themselves are on standard error; the window says that there are some.
+    const std::string lines =
+        warnings.size() == 1 ? "eine Zeile" : std::to_string(warnings.size()) + " Zeilen";
+    window->Note("settings", "Einstellungsdatei " + hosts::Printable(settingsPath) + ": " + lines +
+                                 " ohne Wirkung, dort gelten die Vorgaben");
   }
   return window;
 }
