@@ -244,20 +244,27 @@ TEST_F(DesktopTest, WindowShowsTheHeadlessPictureAndClosingItEndsTheProgram) {
 // The X server may answer a request about a window that is already gone long
 // after it was made, even while SDL closes its connections. Such an answer
 // never turns the program's end into Xlib's "X Error" and exit code 1: here
-// the window is destroyed behind the program's back before it ends, so every
-// request of its shutdown about the window fails.
-TEST_F(DesktopTest, AWindowGoneBeforeTheEndLeavesTheExitCodeAlone) {
+// the window is destroyed behind the program's back (by another program, or
+// a crashed window manager), so every request of its shutdown about the
+// window fails. The program ends as if the window had been closed, also
+// when that happens while the game is paused for the lost focus.
+TEST_F(DesktopTest, AWindowDestroyedFromOutsideEndsTheGameWithZero) {
   WriteText(Path("title.txt"), kToTitle);
-  auto game = Run({"--script", Path("title.txt")}, "desktop");
-  std::optional<Window> w = AwaitWindow(*game, 30s);
-  ASSERT_TRUE(w) << ReadText(game->errPath());
-  std::this_thread::sleep_for(500ms);
-  x_.Destroy(*w);
-  std::this_thread::sleep_for(200ms);
-  kill(game->pid(), SIGTERM);
-  EXPECT_EQ(game->Wait(20s), std::optional<int>(128 + SIGTERM)) << ReadText(game->errPath());
-  EXPECT_EQ(ReadText(game->errPath()).find("X Error"), std::string::npos)
-      << ReadText(game->errPath());
+  for (bool paused : {false, true}) {
+    SCOPED_TRACE(paused);
+    auto game = Run({"--script", Path("title.txt")}, paused ? "paused" : "running");
+    std::optional<Window> w = AwaitWindow(*game, 30s);
+    ASSERT_TRUE(w) << ReadText(game->errPath());
+    std::this_thread::sleep_for(500ms);
+    if (paused) x_.Focus(*w);
+    std::this_thread::sleep_for(200ms);
+    x_.Destroy(*w);
+    std::optional<int> ended = game->Wait(20s);
+    EXPECT_EQ(ended, std::optional<int>(0))
+        << ReadText(game->errPath()) << (ended ? "" : "it still runs:\n" + game->Backtrace());
+    EXPECT_EQ(ReadText(game->errPath()).find("X Error"), std::string::npos)
+        << ReadText(game->errPath());
+  }
 }
 
 // A process that keeps the first processor busy for as long as it lives; the

@@ -333,6 +333,12 @@ void DesktopHost::HandleEvent(const SDL_Event& e, Nanos at) {
     case SDL_QUIT:
       RequestQuit();
       break;
+    case SDL_SYSWMEVENT:
+      if (WindowWasDestroyed(e, window_)) {
+        destroyedFromOutside_ = true;
+        RequestQuit();  // as if it had been closed
+      }
+      break;
     case SDL_WINDOWEVENT:
       HandleWindowEvent(e.window);
       break;
@@ -577,6 +583,7 @@ void DesktopHost::OpenWindow() {
     return;
   }
   SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
+  WatchForDestruction();
   std::vector<std::uint8_t> icon = WindowIconPixels();
   if (!icon.empty()) {
     SDL_Surface* surface =
@@ -663,7 +670,9 @@ void DesktopHost::CloseWindow() {
   if (sharp_) SDL_DestroyTexture(sharp_);
   if (picture_) SDL_DestroyTexture(picture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_ && destroyedFromOutside_) LetSdlLetGoOfDestroyedWindow(window_);
   if (window_) SDL_DestroyWindow(window_);
+  destroyedFromOutside_ = false;
   sharp_ = picture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
@@ -933,6 +942,10 @@ void DesktopHost::HoldForNotes() {
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) return;
           redraw = true;
           break;
+        case SDL_SYSWMEVENT:
+          if (!WindowWasDestroyed(e, window_)) break;
+          destroyedFromOutside_ = true;
+          return;
         default:
           break;
       }

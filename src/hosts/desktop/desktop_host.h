@@ -199,7 +199,8 @@ class DesktopHost final : public hosts::RealTimeHost {
   bool wholeWindow_ = false;  // borders and picture are to be drawn again
   bool fullscreen_ = false;
   bool grabbed_ = false;
-  bool focusLost_ = false;  // only a window that had the focus and lost it is away
+  bool destroyedFromOutside_ = false;  // by another program: SDL cannot see it gone
+  bool focusLost_ = false;             // only a window that had the focus and lost it is away
   bool minimised_ = false;
   int shownWidth_ = 320;               // width of the picture in the window, in the mouse's pixels
   int windowedW_ = 0, windowedH_ = 0;  // the last size outside full screen

@@ -1,9 +1,11 @@
 #include "x11_errors.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace desktop {
 
@@ -32,6 +34,39 @@ void LetErrorsOfVanishedWindowsPass() {
   if (!set) return;
   ErrorHandler before = set(LetVanishedPass);
   if (before != LetVanishedPass) previousHandler = before;
+}
+
+void WatchForDestruction() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::string_view(driver) == "x11") SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void LetSdlLetGoOfDestroyedWindow(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  static void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!xlib) return;
+  using PutBack = int (*)(Display*, XEvent*);
+  auto putBack = reinterpret_cast<PutBack>(dlsym(xlib, "XPutBackEvent"));
+  if (!putBack) return;
+  XEvent unmapped{};
+  unmapped.type = UnmapNotify;
+  unmapped.xunmap.display = info.info.x11.display;
+  unmapped.xunmap.event = info.info.x11.window;
+  unmapped.xunmap.window = info.info.x11.window;
+  putBack(info.info.x11.display, &unmapped);
+}
+
+bool WindowWasDestroyed(const SDL_Event& event, SDL_Window* window) {
+  if (event.type != SDL_SYSWMEVENT || !window || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  return x.type == DestroyNotify && x.xdestroywindow.window == info.info.x11.window;
 }
 
 }  // namespace desktop
