@@ -2,7 +2,8 @@
 // the same run: the start-up prompt (no input at all) and the title after the
 // mouse was chosen, each for MEASURE_SECONDS of real time, in Debian's headless
 // Chromium (all its processes) and in the native program under a private
-// Xvfb (the program alone), both pinned to core CPU. Prints % of one core.
+// Xvfb (the program alone), both pinned to core CPU. Prints % of one core,
+// and for the page the timers and animation frames it asked for a second.
 //
 // usage: node bench-idle.mjs NATIVE_ROTORFLUG LEVEL_DIR LABEL=PAGE_DIR...
 // (CPU: default the last core; MEASURE_SECONDS: default 10; ROUNDS: default 2, the
@@ -106,16 +107,28 @@ async function pageAt(pageDir, screen) {
   const browser = await chromium.connect(browserServer.wsEndpoint());
   try {
     const page = await browser.newPage({viewport: {width: 1280, height: 800}});
+    // The page's wake-ups, counted as it asks for them: timers and animation frames.
+    await page.addInitScript(() => {
+      const asked = {timers: 0, frames: 0};
+      window.benchAsked = asked;
+      const setTimer = window.setTimeout;
+      window.setTimeout = (...a) => (++asked.timers, setTimer(...a));
+      const askFrame = window.requestAnimationFrame;
+      window.requestAnimationFrame = (f) => (++asked.frames, askFrame(f));
+    });
     // ?nopause: a headless page never has the focus it would otherwise pause without.
     await page.goto(`${origin}/?nopause=1${screen.script ? '&script=bench/title.txt' : ''}`);
     await sleep(screen.settle);
+    const askedBefore = await page.evaluate(() => ({...window.benchAsked}));
     const used = await measure(browserServer.process().pid);
+    const askedAfter = await page.evaluate(() => ({...window.benchAsked}));
     // The game's trace names the screens it has shown: the last must be the one measured.
     const shown = await page.evaluate(() =>
       window.rotorflug.trace.filter((l) => l.includes('"event":"screen"')).map((l) => JSON.parse(l).name),
     );
     if (shown.at(-1) !== screen.trace) throw new Error(`the page was at ${shown.at(-1)}, not at the ${screen.name}`);
-    return used;
+    const rate = (k) => (askedAfter[k] - askedBefore[k]) / seconds;
+    return {used, timers: rate('timers'), frames: rate('frames')};
   } finally {
     await browser.close();
     await browserServer.close();
@@ -142,19 +155,22 @@ function startXvfb() {
 async function windowAt(display, screen) {
   const dir = fs.mkdtempSync(path.join(work, 'window-'));
   fs.mkdirSync(path.join(dir, 'data'));
-  for (let n = 1; n <= 6; ++n) fs.copyFileSync(path.join(levelDir, `lev${n}.lev`), path.join(dir, 'data', `lev${n}.lev`));
+  for (let n = 1; n <= 6; ++n) {
+    fs.copyFileSync(path.join(levelDir, `lev${n}.lev`), path.join(dir, 'data', `lev${n}.lev`));
+  }
   const extra = [];
   if (screen.script) {
     fs.writeFileSync(path.join(dir, 'title.txt'), screen.script);
     extra.push('--script', path.join(dir, 'title.txt'));
   }
-  const game = spawn('taskset', ['-c', cpu, nativeProgram, '--no-pause', '--data-dir', path.join(dir, 'data'), ...extra], {
+  const programArgs = ['--no-pause', '--data-dir', path.join(dir, 'data'), ...extra];
+  const game = spawn('taskset', ['-c', cpu, nativeProgram, ...programArgs], {
     stdio: 'ignore',
     env: {...process.env, DISPLAY: display, SDL_AUDIODRIVER: 'dummy', XDG_CONFIG_HOME: path.join(dir, 'config')},
   });
   try {
     await sleep(screen.settle);
-    return await measure(game.pid);
+    return {used: await measure(game.pid)};
   } finally {
     game.kill('SIGTERM');
     await new Promise((resolve) => (game.exitCode !== null ? resolve() : game.on('exit', resolve)));
@@ -164,7 +180,7 @@ async function windowAt(display, screen) {
 // ------------------------------------------------------------ the run
 
 const x = await startXvfb();
-const results = new Map(); // "screen|who" -> [% ...]
+const results = new Map(); // "screen|who" -> [{used: %, timers, frames} ...]
 const note = (screen, who, value) => {
   const key = `${screen.name}|${who}`;
   if (!results.has(key)) results.set(key, []);
@@ -187,8 +203,9 @@ console.log(`${os.cpus()[0].model}, core ${cpu}, ${seconds} s each, ${rounds} ro
 for (const screen of screens) {
   for (const who of [...pages.map((p) => `page ${p.label}`), 'window']) {
     const v = results.get(`${screen.name}|${who}`);
-    console.log(
-      `${screen.name.padEnd(16)} ${who.padEnd(16)} ${v.map((n) => n.toFixed(1).padStart(5)).join(' ')} % of one core`,
-    );
+    const used = v.map((n) => n.used.toFixed(1).padStart(5)).join(' ');
+    const asked = v.map((n) => `${Math.round(n.timers)}+${Math.round(n.frames)}`).join(' ');
+    const wakes = v[0].timers === undefined ? '' : `; ${asked} timers+frames a second`;
+    console.log(`${screen.name.padEnd(16)} ${who.padEnd(16)} ${used} % of one core${wakes}`);
   }
 }
