@@ -74,11 +74,11 @@
 import assert from 'node:assert/strict';
 import {spawn, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import {chromium} from 'playwright-core';
+import {servePage} from './page-server.mjs';
 
 const args = process.argv.slice(2);
 if (args.length !== 3 && args.length !== 4) {
@@ -183,42 +183,8 @@ function readPng(file) {
 // ------------------------------------------------------------------ server
 
 const testFiles = new Map([['/test/blank.html', '<!doctype html><link rel="icon" href="data:,"><title>blank</title>']]);
-const types = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript',
-  '.css': 'text/css',
-  '.wasm': 'application/wasm',
-  '.txt': 'text/plain; charset=utf-8',
-  '.webmanifest': 'application/manifest+json',
-  '.png': 'image/png',
-};
 let serverDown = false; // the network gone: nothing is answered
-const server = http.createServer((req, res) => {
-  const url = new URL(req.url, 'http://127.0.0.1');
-  if (serverDown) {
-    res.writeHead(503);
-    return res.end();
-  }
-  const send = (body, name) => {
-    res.writeHead(200, {'Content-Type': types[path.extname(name)] || 'application/octet-stream'});
-    res.end(body);
-  };
-  if (testFiles.has(url.pathname)) return send(testFiles.get(url.pathname), url.pathname);
-  const file = path.join(pageDir, url.pathname === '/' ? 'index.html' : path.normalize(url.pathname));
-  if (!file.startsWith(pageDir + path.sep)) {
-    res.writeHead(403);
-    return res.end();
-  }
-  fs.readFile(file, (err, body) => {
-    if (err) {
-      res.writeHead(404);
-      return res.end();
-    }
-    send(body, file);
-  });
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const {server, origin} = await servePage(() => pageDir, testFiles, () => serverDown);
 
 // ------------------------------------------------------------------ browser
 
