@@ -276,18 +276,24 @@ void PutSetting(std::vector<std::string>& lines, const SettingLine& setting, boo
   // The lines (from 1) of the setting and of the section's others.
   std::vector<int> own;
   int lastOfSection = 0;
-  ParseIni(Joined(lines),
-           [&](const std::string& section, const std::string& name, const std::string&, int line) {
-             if (section != setting.section) return;
-             if (name == setting.name) own.push_back(line);
-             lastOfSection = std::max(lastOfSection, line);
-           });
+  const std::vector<int> unread = ParseIni(
+      Joined(lines),
+      [&](const std::string& section, const std::string& name, const std::string&, int line) {
+        if (section != setting.section) return;
+        if (name == setting.name) own.push_back(line);
+        lastOfSection = std::max(lastOfSection, line);
+      });
   for (int line : own) lines[static_cast<std::size_t>(line - 1)] = wanted;
   if (!own.empty()) return;
   // After the section's last setting, or its last header when it has none.
+  // A line libinih cannot read (too long, or cut short by a NUL byte) opens
+  // no section for it, whatever it looks like: a setting put after it would
+  // be in the section before, and put in again at every write.
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int line = static_cast<int>(i) + 1;
+    if (std::binary_search(unread.begin(), unread.end(), line)) continue;
     if (SectionOf(lines[i]) == setting.section) {
-      lastOfSection = std::max(lastOfSection, static_cast<int>(i) + 1);
+      lastOfSection = std::max(lastOfSection, line);
     }
   }
   if (lastOfSection > 0) {

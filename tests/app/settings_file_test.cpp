@@ -452,6 +452,7 @@ TEST(SettingsFile, WrittenBackTwiceTheSettingsKeepOneSectionEach) {
     std::string before;
     std::vector<SettingLine> written;
     std::string after;
+    std::size_t warnings = 0;  // of the file as written: lines it had that cannot be read
   } cases[] = {
       {"the size beside the player's scale", "[window]\nscale = 2\n", size,
        "[window]\nscale = 2\nwidth = 1280\nheight = 1000\nsize-kept-at-scale = 2\n"},
@@ -462,6 +463,11 @@ TEST(SettingsFile, WrittenBackTwiceTheSettingsKeepOneSectionEach) {
        "[window]\nwidth = 1\n[sound]\n[window]\nwidth = 2\nscale = 4\n", size,
        "[window]\nwidth = 1280\n[sound]\n[window]\nwidth = 1280\nscale = 4\nheight = 1000\n"
        "size-kept-at-scale = 2\n"},
+      {"a header too long to be read opens no section", "[window]" + std::string(300, ';') + "\n",
+       size,
+       "[window]" + std::string(300, ';') +
+           "\n\n[window]\nwidth = 1280\nheight = 1000\nsize-kept-at-scale = 2\n",
+       1},
       {"no file yet", "", size,
        "# Rotorflug's window settings; rotorflug(6) lists them all.\n"
        "# The command line overrides them.\n[window]\nwidth = 1280\nheight = 1000\n"
@@ -473,8 +479,11 @@ TEST(SettingsFile, WrittenBackTwiceTheSettingsKeepOneSectionEach) {
     EXPECT_EQ(once, c.after);
     EXPECT_EQ(app::WithSettings(once, c.written, false), once) << "written again";
     std::vector<std::string> warnings;
-    app::ParseSettings(once, "f", KnownKey, warnings);
-    EXPECT_EQ(warnings, std::vector<std::string>{});
+    app::HostSettings read = app::ParseSettings(once, "f", KnownKey, warnings);
+    EXPECT_EQ(warnings.size(), c.warnings) << (warnings.empty() ? "" : warnings.front());
+    if (c.written.front().name == "width") {
+      EXPECT_EQ(read.width, std::optional<int>(1280));
+    }
   }
 }
 
