@@ -1,5 +1,6 @@
 // Any settings file: every value read lies in its range, every warning names
-// the file, and the window's size put into the text reads back as that size.
+// the file, and the window's size put into the text reads back as that size
+// (and puts nothing more in when put in again).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,9 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const std::string& w : warnings) FUZZ_CHECK(w.rfind("f.conf:", 0) == 0);
 
+  // What the window writes back when it closes, written twice, is the same
+  // text as written once.
+  const std::vector<app::SettingLine> kept = app::WindowSizeLines(640, 480, 2);
+  const std::string once = app::WithSettings(text, kept, false);
+  FUZZ_CHECK(app::WithSettings(once, kept, false) == once);
   std::vector<std::string> again;
-  app::HostSettings sized =
-      app::ParseSettings(app::WithWindowSize(text, 640, 480, false), "f.conf", KnownKey, again);
+  app::HostSettings sized = app::ParseSettings(once, "f.conf", KnownKey, again);
   FUZZ_CHECK(sized.width == 640 && sized.height == 480);
   return 0;
 }
