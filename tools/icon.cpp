@@ -55,20 +55,26 @@ bool Encode(std::FILE* f, int size, const std::vector<png_byte>& rgba) {
 
 // The straight helicopter (the first of the seven pictures); index 0 is clear,
 // as the game draws it.
-std::vector<png_byte> Icon(int size) {
-  std::vector<png_byte> rgba(static_cast<std::size_t>(size) * size * 4, 0);
-  const int factor = size / kMinSize;
-  const int offset = (size - factor * kMinSize) / 2;
+// The sprite's opaque pixels into `rgba` (`size` square), each a block of
+// `factor` x `factor`, the sprite's corner at `left`, `top`.
+void DrawHelicopter(std::vector<png_byte>& rgba, int size, int factor, int left, int top) {
   const std::uint8_t* sprite = ImagePixels(SpriteImages);
   for (int y = 0; y < factor * kMinSize; ++y) {
     for (int x = 0; x < factor * kMinSize; ++x) {
       std::uint8_t v = sprite[(y / factor) * kMinSize + x / factor];
       if (v == 0) continue;
-      png_byte* p = &rgba[(static_cast<std::size_t>(y + offset) * size + x + offset) * 4];
+      png_byte* p = &rgba[(static_cast<std::size_t>(y + top) * size + x + left) * 4];
       for (int c = 0; c < 3; ++c) p[c] = GamePalette[v * 3 + c];
       p[3] = 255;
     }
   }
+}
+
+std::vector<png_byte> Icon(int size) {
+  std::vector<png_byte> rgba(static_cast<std::size_t>(size) * size * 4, 0);
+  const int factor = size / kMinSize;
+  const int offset = (size - factor * kMinSize) / 2;
+  DrawHelicopter(rgba, size, factor, offset, offset);
   return rgba;
 }
 
@@ -122,16 +128,7 @@ std::vector<png_byte> MaskableIcon(int size) {
   auto topFor = [&](int f) { return (size - f * (e.y1 - e.y0)) / 2 - f * e.y0; };
   int factor = size / kMinSize;
   while (factor > 1 && !InsideSafeZone(size, factor, leftFor(factor), topFor(factor))) --factor;
-  const int left = leftFor(factor), top = topFor(factor);
-  const std::uint8_t* sprite = ImagePixels(SpriteImages);
-  for (int y = 0; y < factor * kMinSize; ++y) {
-    for (int x = 0; x < factor * kMinSize; ++x) {
-      std::uint8_t v = sprite[(y / factor) * kMinSize + x / factor];
-      if (v == 0) continue;
-      png_byte* p = &rgba[(static_cast<std::size_t>(y + top) * size + x + left) * 4];
-      for (int c = 0; c < 3; ++c) p[c] = GamePalette[v * 3 + c];
-    }
-  }
+  DrawHelicopter(rgba, size, factor, leftFor(factor), topFor(factor));
   return rgba;
 }
 
