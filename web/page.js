@@ -217,10 +217,10 @@
 
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
-  fullscreenButton.addEventListener('click', () => {
+  fullscreenButton.addEventListener('click', (e) => {
     if (document.fullscreenElement) document.exitFullscreen();
     else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
-    fullscreenButton.blur();
+    backToGame(fullscreenButton, e);
   });
 
   // ---------------------------------------------------------------- sound
@@ -633,7 +633,6 @@
   function updatePads() {
     updateHelp();
     if (!touchMode) return;
-    document.body.dataset.handling = finished ? 'none' : handling || 'choosing';
     const naming = !finished && (screenName === 'highscore' || (nameStays && screenName === 'menu'));
     // The joystick's controls while the game reads it; the name entry reads keys.
     const joystick = handling === 'joystick' && !finished && !naming;
@@ -1247,9 +1246,9 @@
   newGameButton.addEventListener('click', newGame);
   newGameBarButton.addEventListener('click', newGame);
 
-  replayButton.addEventListener('click', () => {
+  replayButton.addEventListener('click', (e) => {
     startSound();
-    replayButton.blur();
+    backToGame(replayButton, e);
     replayFile.click();
   });
   replayFile.addEventListener('change', () => {
@@ -1269,8 +1268,8 @@
   });
 
   // The game so far as a script file.
-  saveButton.addEventListener('click', () => {
-    saveButton.blur();
+  saveButton.addEventListener('click', (e) => {
+    backToGame(saveButton, e);
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob(recording, {type: 'text/plain'}));
     const stamp = new Date().toISOString().slice(0, 19).replace(/[T:]/g, '-');
@@ -1640,8 +1639,8 @@
     }
   }
 
-  submitButton.addEventListener('click', () => {
-    submitButton.blur();
+  submitButton.addEventListener('click', (e) => {
+    backToGame(submitButton, e);
     if (ownGame) submit();
   });
 
