@@ -62,11 +62,14 @@ bool WindowWasDestroyed(const SDL_Event& event, SDL_Window* window) {
   if (event.type != SDL_SYSWMEVENT || !window || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
     return false;
   }
+  // Every X event comes this way (each motion of the mouse): only a
+  // destruction is looked at further.
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type != DestroyNotify) return false;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-  const XEvent& x = event.syswm.msg->msg.x11.event;
-  return x.type == DestroyNotify && x.xdestroywindow.window == info.info.x11.window;
+  return x.xdestroywindow.window == info.info.x11.window;
 }
 
 }  // namespace desktop
