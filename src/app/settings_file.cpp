@@ -258,16 +258,16 @@ HostSettings ParseSettings(const std::string& text, const std::string& path,
 
 namespace {
 
-// The section a line opens ("[name]", as libinih reads it), or nothing.
+// The section a line opens ("[name]"), or nothing, as libinih reads it:
+// blanks before the bracket are skipped, the name is what stands between the
+// brackets, blanks and all ("[window ]" is no [window]).
 std::optional<std::string> SectionOf(const std::string& line) {
-  std::size_t open = line.find_first_not_of(" \t");
-  if (open == std::string::npos || line[open] != '[') return std::nullopt;
+  std::size_t open = 0;
+  while (open < line.size() && std::isspace(static_cast<unsigned char>(line[open]))) ++open;
+  if (open == line.size() || line[open] != '[') return std::nullopt;
   std::size_t close = line.find(']', open);
   if (close == std::string::npos) return std::nullopt;
-  std::string name = line.substr(open + 1, close - open - 1);
-  std::size_t first = name.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
-  return name.substr(first, name.find_last_not_of(" \t") - first + 1);
+  return line.substr(open + 1, close - open - 1);
 }
 
 // `text`'s lines with one setting put in.

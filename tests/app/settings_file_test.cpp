@@ -468,6 +468,9 @@ TEST(SettingsFile, WrittenBackTwiceTheSettingsKeepOneSectionEach) {
        "[window]" + std::string(300, ';') +
            "\n\n[window]\nwidth = 1280\nheight = 1000\nsize-kept-at-scale = 2\n",
        1},
+      {"a header with blanks in its brackets is another section", "[window ]\nwidth = 9\n", size,
+       "[window ]\nwidth = 9\n\n[window]\nwidth = 1280\nheight = 1000\nsize-kept-at-scale = 2\n",
+       1},
       {"no file yet", "", size,
        "# Rotorflug's window settings; rotorflug(6) lists them all.\n"
        "# The command line overrides them.\n[window]\nwidth = 1280\nheight = 1000\n"
