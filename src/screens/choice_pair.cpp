@@ -1,14 +1,13 @@
 #include "choice_pair.h"
 
 #include "devices/keyboard_clock_speaker.h"
-#include "graphics/font.h"
+#include "screen_texts.h"
 
-void DrawChoicePair(std::string_view left, std::uint16_t leftX, std::string_view right,
-                    std::uint16_t rightX, std::uint16_t y, std::uint8_t selected,
+void DrawChoicePair(const texts::Placed& left, const texts::Placed& right, std::uint8_t selected,
                     std::uint8_t other, bool rightChosen) {
   ToneOn(rightChosen ? 500 : 200);
-  DrawText(left, leftX, y, rightChosen ? other : selected);
+  DrawPlaced(left, rightChosen ? other : selected);
   ToneOn(rightChosen ? 200 : 500);
-  DrawText(right, rightX, y, rightChosen ? selected : other);
+  DrawPlaced(right, rightChosen ? selected : other);
   ToneOff();
 }

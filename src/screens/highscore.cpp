@@ -16,6 +16,7 @@
 #include "graphics/font.h"
 #include "runtime/conversions.h"
 #include "runtime/files.h"
+#include "screen_texts.h"
 
 // Added to every name byte in the file, so that the names are not plain text there.
 const std::uint8_t NameByteOffset = 0x47;
@@ -44,9 +45,6 @@ constexpr std::uint8_t kExtendedKey = 0xE0;
 
 constexpr std::int32_t kCursorOnAfter = 5;  // ticks
 constexpr std::int32_t kBlinkPeriod = 10;   // ticks
-
-constexpr char kCreditLine[] = "Rotorflug - 6 Level";
-static_assert(sizeof kCreditLine - 1 == 19, "the credit line fills the ticker's 19 cells");
 
 // Seven letters each; the name's positions 8 to 10 hold code 0.
 HighScoreTableRecord BuiltInTable() {
@@ -84,8 +82,8 @@ void DrawFrame() {
     HLineInBank(static_cast<std::uint16_t>(48 + i), static_cast<std::uint16_t>(272 - i),
                 static_cast<std::uint16_t>(133 + i), static_cast<std::uint8_t>(kBrightBlue - i));
   }
-  DrawText("Bestenliste", 119, 25, kGreen);
-  DrawText(kCreditLine, 100, 148, kYellow);
+  DrawPlaced(Texts().heading, kGreen);
+  DrawPlaced(Texts().creditLine, kYellow);
 }
 
 using TableFile = std::array<std::uint8_t, kFileBytes>;

@@ -14,23 +14,14 @@
 #include "graphics/font.h"
 #include "graphics/video.h"
 #include "runtime/conversions.h"
-
-namespace {
-constexpr char kCredits[] =
-    "      Rotorflug - sechs Level, f\x81nf Leben, ein Hubschrauber. Steuern mit Maus oder "
-    "Joystick. Viel Gl\x81"
-    "ck!    ";
-static_assert(sizeof kCredits - 1 == 108, "the ticker wraps after 108 characters");
-}  // namespace
-
-const Text CreditsText = kCredits;
+#include "screen_texts.h"
 
 std::uint16_t TickerOffset = 6;
 
 namespace {
 
-constexpr std::size_t kCreditsLength = 108;
-constexpr std::size_t kWindowLength = 19;
+using texts::kCreditsLength;
+constexpr std::size_t kWindowLength = texts::kCreditLineLength;
 constexpr std::uint16_t kFirstOffset = kTextCellWidth;
 constexpr std::uint16_t kLastOffset = kTextCellWidth * kCreditsLength;  // 648
 
@@ -39,7 +30,7 @@ constexpr std::uint8_t kOther = 112;
 constexpr std::uint8_t kTickerColour = 116;
 
 void DrawChoices(bool right) {
-  DrawChoicePair("New Game", 100, "EXIT", 180, 168, kSelected, kOther, right);
+  DrawChoicePair(Texts().newGame, Texts().exit, kSelected, kOther, right);
 }
 
 // 0 .. 100 across the device's range. Without a device (no joystick
@@ -67,9 +58,10 @@ bool Confirmed() {
 void TickerStep() {
   // The window starts at character T div 6 and wraps from the text's end to its start.
   std::size_t first = TickerOffset / kTextCellWidth;
+  const std::string_view credits = Texts().credits;
   Text window;
   for (std::size_t i = 0; i < kWindowLength; ++i) {
-    window.push_back(CreditsText[(first - 1 + i) % kCreditsLength]);
+    window.push_back(credits[(first - 1 + i) % kCreditsLength]);
   }
   WaitRetrace();
   FillBox(94, 148, 120, 8, 0);

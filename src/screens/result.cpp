@@ -3,24 +3,20 @@
 #include "result.h"
 
 #include <cstdint>
-#include <initializer_list>
-#include <string_view>
 
 #include "core/game_state.h"
 #include "devices/joystick.h"
 #include "devices/keyboard_clock_speaker.h"
 #include "devices/mouse.h"
 #include "graphics/font.h"
-#include "runtime/conversions.h"
+#include "screen_texts.h"
 
 namespace {
 
 constexpr std::uint8_t kMagenta = 111;
 
-Text Join(std::initializer_list<std::string_view> parts) {
-  Text t;
-  for (std::string_view p : parts) t = JoinText(t, p);
-  return t;
+void DrawFilled(const texts::PlacedFormat& place, const Text& text) {
+  DrawText(text, place.x, place.y, kMagenta);
 }
 
 // The button of a screen: the mouse's left one when the mouse steers,
@@ -33,13 +29,13 @@ bool ButtonDown() {
 
 void ResultScreen() {
   TraceScreen("result");
-  DrawText(JoinText(IntToText(GameState.score), " Punkte!"), 125, 20, kMagenta);
+  const texts::GameTexts& t = Texts();
+  DrawFilled(t.points, Filled(t.points.format, GameState.score));
   if (GameState.gameWon) {
-    DrawText("Du hast alles geschafft!", 95, 120, kMagenta);
+    DrawPlaced(t.allDone, kMagenta);
   } else if (GameState.lives > 0) {
-    DrawText(Join({"noch ", IntToText(GameState.lives), " von ", IntToText(5), " Leben!"}), 105, 40,
-             kMagenta);
-    DrawText(Join({"(in Level ", IntToText(GameState.level), ")"}), 120, 60, kMagenta);
+    DrawFilled(t.livesLeft, Filled(t.livesLeft.format, GameState.lives, 5));
+    DrawFilled(t.nextLevel, Filled(t.nextLevel.format, GameState.level));
   }
   WaitPressRelease();
 }

@@ -3,6 +3,7 @@
 #include "startup.h"
 
 #include <cstdint>
+#include <string>
 
 #include "choice_pair.h"
 #include "core/game_state.h"
@@ -14,9 +15,11 @@
 #include "graphics/draw.h"
 #include "graphics/font.h"
 #include "graphics/video.h"
+#include "platform/pc.h"
 #include "runtime/conversions.h"
 #include "runtime/files.h"
 #include "runtime/program.h"
+#include "screen_texts.h"
 
 namespace {
 
@@ -30,8 +33,12 @@ constexpr std::uint8_t kBlue = 1;
 constexpr std::uint8_t kLightRed = 12;
 constexpr std::uint8_t kWhite = 15;
 
-[[noreturn]] void LevelFileFault(const char* before, int n, const char* after) {
-  WriteConsoleLine(JoinText(JoinText(before, IntToText(n)), after));
+// The game says which level file is at fault on its console, and in its
+// trace for the host, which may know where the files were sought.
+[[noreturn]] void LevelFileFault(const texts::Format& line, int n, const char* fault) {
+  pc::Trace("\"event\":\"levelFile\",\"level\":" + std::to_string(n) + ",\"fault\":\"" + fault +
+            "\"");
+  WriteConsoleLine(Filled(line, n));
   EndProgram(0);
 }
 
@@ -44,16 +51,13 @@ void CheckLevelFiles() {
     BindFile(f, GameState.ProgramDirectory + LevelFileNames[n]);
     OpenFileForReading(f);
     if (TakeIoError() != 0) {
-      LevelFileFault(
-          "Fehler beim \x99"
-          "ffnen von Leveldatei ",
-          n, " aufgetreten!");
+      LevelFileFault(Texts().levelFileDidNotOpen, n, "open");
     }
     std::int32_t length = FileLength(f);
     std::uint16_t lengthError = TakeIoError();
     CloseFile(f);
     if (lengthError != 0 || length < kShortestLevelFile) {
-      LevelFileFault("Fehlerhafte Leveldatei ", n, "!");
+      LevelFileFault(Texts().badLevelFile, n, "bad");
     }
   }
 }
@@ -80,22 +84,23 @@ bool ChooseDevice(bool baseline) {
 }
 
 void CalibrateJoystick() {
-  DrawText("Kalibrierung!", 110, 40, kLightRed);
-  DrawText("nach links und rechts, dann in der Mitte Feuer!", 20, 53, kWhite);
+  DrawPlaced(Texts().calibration, kLightRed);
+  DrawPlaced(Texts().calibrationHelp, kWhite);
   if (!JoyCalibrate()) {
     SetTextMode();
-    WriteConsoleLine("Fehlerhafte Kalibrierung!");
+    WriteConsoleLine(Text(Texts().badCalibration));
     EndProgram(0);
   }
 }
 
-// "schwer" on the left, "leicht" on the right of the mouse range 0..100; the
+// "schwer" (hard) on the left, "leicht" (easy) on the right of the mouse range 0..100; the
 // chosen word is red, the other blue, and every change of side chirps.
 void ChooseHandling() {
   MouseSetRange(0, 0, 100, 0);
   MouseSetRatio(15, 15);
   MouseSetPosition(0, 0);
-  DrawText("Steuerung", 80, 40, kWhite);
+  const texts::GameTexts& t = Texts();
+  DrawPlaced(t.handling, kWhite);
   while (MouseLeftButton() && !KeyWaiting()) {
   }
   bool rememberedRight = true;
@@ -105,7 +110,7 @@ void ChooseHandling() {
     MouseState(x, y, left, right);
     bool currentRight = x >= 50;
     if (currentRight != rememberedRight) {
-      DrawChoicePair("schwer", 145, "leicht", 190, 40, kLightRed, kBlue, currentRight);
+      DrawChoicePair(t.hard, t.easy, kLightRed, kBlue, currentRight);
     }
     rememberedRight = currentRight;
   } while (!MouseLeftButton() && !KeyWaiting());
@@ -138,10 +143,7 @@ void StartUpScreen() {
 
   SetVideoMode(0x13);
   ClearScreen();
-  DrawText(
-      "Maus- oder Joystickbutton dr\x81"
-      "cken!",
-      40, 10, kLightRed);
+  DrawPlaced(Texts().prompt, kLightRed);
   bool escAtPrompt = ChooseDevice(baseline);
 
   if (GameState.ControlChoice.useJoystick) CalibrateJoystick();

@@ -11,6 +11,7 @@
 #include "graphics/draw.h"
 #include "graphics/font.h"
 #include "screens_fixture.h"
+#include "texts/game_texts.h"
 
 namespace rotorflug::testing {
 namespace {
@@ -211,15 +212,6 @@ TEST_F(ScreensTest, MenuDoesNothingWhileTheGameGoesOn) {
   EXPECT_EQ(Shown(), Screen(320 * 200, 0));
 }
 
-TEST(CreditsTextTest, Has108FontCharactersAfterSixBlanks) {
-  ASSERT_EQ(CreditsText.size(), 108u);
-  EXPECT_EQ(CreditsText.substr(0, 6), "      ");
-  EXPECT_NE(CreditsText[6], ' ');
-  for (char c : CreditsText) {
-    EXPECT_TRUE(c == ' ' || GlyphIndex(static_cast<std::uint8_t>(c)) >= 0) << c;
-  }
-}
-
 // One ticker step draws the 19-character window that starts at character
 // T div 6, cyclically, at x = 100 - T mod 6.
 struct Window {
@@ -230,7 +222,7 @@ struct Window {
 };
 
 TEST_F(ScreensTest, TickerShowsItsWindow) {
-  const std::string& t = CreditsText;
+  const std::string t(texts::CurrentGameTexts().credits);
   const Window cases[] = {
       {6, t.substr(0, 19), 100, 8},
       {8, t.substr(0, 19), 98, 10},

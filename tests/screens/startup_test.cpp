@@ -37,7 +37,7 @@ TEST(ProgramDirectoryTest, CutsAfterTheLastSeparatorAndNeverBeforeTheStart) {
     EXPECT_EQ(ProgramDirectoryOf(c.path), c.directory) << c.path;
   }
   // A host path is taken whole, longer than a text may be.
-  EXPECT_EQ(ProgramDirectoryOf("/d/" + std::string(300, 'x')), "/d/");
+  EXPECT_EQ(ProgramDirectoryOf(std::string("/d/").append(300, 'x')), "/d/");
   const std::string deep = "/" + std::string(200, 'd') + "/" + std::string(200, 'e') + "/";
   EXPECT_EQ(ProgramDirectoryOf(deep + "ROTORFLG.EXE"), deep);
 }
