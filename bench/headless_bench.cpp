@@ -46,22 +46,25 @@ void RunMenu(benchmark::State& state, bool withOutputs) {
       std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/headless_bench.wav";
   for (auto _ : state) {
     std::ostringstream console;
-    headless::HeadlessHost host(console);
+    outputs::RunOutputs outs;
+    headless::HeadlessHost host(console, outs);
     std::string error;
-    if (withOutputs && !host.OpenWav(wav, error)) {
+    if (withOutputs && !outs.OpenWav(wav, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
     platform::MachineConfig config;
     config.maxTime = kVirtualRun;
     platform::Machine machine(config);
+    outs.Listen(machine);
     machine.SetHost(&host);
     pc::Attach(&machine);
     try {
       Menu();
     } catch (const platform::TimeLimitReached&) {
     }
-    host.Finish(machine);
+    host.Finish();
+    outs.Finish(machine);
     pc::Attach(nullptr);
   }
   state.counters["virtual_s_per_s"] =

@@ -23,8 +23,9 @@ void ToneOn(platform::Speaker& s, Nanos t, std::uint32_t hz) {
 
 // Ten seconds of play: the falling end tone, chirps, shots and high tones,
 // a new tone every few milliseconds.
-platform::Speaker BusySpeaker(Nanos length) {
+std::vector<platform::ToneState> BusyTimeline(Nanos length) {
   platform::Speaker s;
+  const platform::SpeakerReader all(s);
   s.WriteMode(0, 0xB6);
   std::uint32_t seed = 1;
   Nanos t = kMillisecond;
@@ -42,12 +43,12 @@ platform::Speaker BusySpeaker(Nanos length) {
     }
   }
   s.WriteControl(t, 0);
-  return s;
+  return {all.Unread().begin(), all.Unread().end()};
 }
 
 void BM_RenderBusyTimeline(benchmark::State& state) {
   const Nanos length = 10 * platform::kSecond;
-  const platform::Speaker speaker = BusySpeaker(length);
+  const std::vector<platform::ToneState> timeline = BusyTimeline(length);
   const Nanos slice = 5 * kMillisecond;
   std::vector<std::int16_t> out;
   out.reserve(static_cast<std::size_t>(hosts::SoundRenderer::kDefaultRate) * 11);
@@ -56,7 +57,7 @@ void BM_RenderBusyTimeline(benchmark::State& state) {
     hosts::SoundRenderer renderer;
     out.clear();
     for (Nanos until = slice; until <= length; until += slice) {
-      renderer.Render(speaker.timeline(), until, out);
+      renderer.Render(timeline, until, out);
     }
     benchmark::DoNotOptimize(out.data());
     samples += static_cast<std::int64_t>(out.size());

@@ -27,6 +27,7 @@
 #include "hosts/common/script_writer.h"
 #include "hosts/desktop/desktop_host.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/outputs/run_outputs.h"
 #include "platform/machine.h"
 #include "replay/recorded_start.h"
 #include "replay/scratch_directory.h"
@@ -77,11 +78,11 @@ int PrintHelpOrVersion(const Options& options, std::ostream& out) {
 }
 
 // The trace, the WAV and the screenshots (of the command line, then of the
-// script) that the headless host writes; false with `error` when one cannot be.
-bool OpenOutputs(const Options& options, const hosts::Script& script, headless::HeadlessHost& host,
+// script) that the run writes; false with `error` when one cannot be.
+bool OpenOutputs(const Options& options, const hosts::Script& script, outputs::RunOutputs& outs,
                  std::string& error) {
-  if (options.trace && !host.OpenTrace(*options.trace, error)) return false;
-  if (options.wav && !host.OpenWav(*options.wav, error)) return false;
+  if (options.trace && !outs.OpenTrace(*options.trace, error)) return false;
+  if (options.wav && !outs.OpenWav(*options.wav, error)) return false;
   for (const auto* list : {&options.screenshots, &script.screenshots}) {
     for (const hosts::ScreenshotRequest& r : *list) {
       std::string why;
@@ -89,7 +90,7 @@ bool OpenOutputs(const Options& options, const hosts::Script& script, headless::
         error = "cannot write screenshot " + hosts::Printable(r.file) + ": " + why;
         return false;
       }
-      host.AddScreenshot(r);
+      outs.AddScreenshot(r);
     }
   }
   return true;
@@ -180,12 +181,11 @@ void SayTimeLimitReached(std::ostream& err, platform::Nanos maxTime) {
   err.flush();
 }
 
-// The headless host's run ended: the rest of the sound and the console, its
-// files closed, each problem said on `err`; true when an output was not written.
-bool FinishHeadlessOutputs(headless::HeadlessHost& host, platform::Machine& machine,
-                           std::ostream& err) {
-  for (const std::string& problem : host.Finish(machine)) err << "rotorflug: " << problem << '\n';
-  return host.writeFailed();
+// The run ended: the rest of the sound, the files closed, each problem said
+// on `err`; true when an output was not written.
+bool FinishOutputs(outputs::RunOutputs& outs, platform::Machine& machine, std::ostream& err) {
+  for (const std::string& problem : outs.Finish(machine)) err << "rotorflug: " << problem << '\n';
+  return outs.writeFailed();
 }
 
 // The game's own line says which level file did not open; this one says
@@ -280,12 +280,12 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     return Fail(err, error);
   }
 
-  // Without --headless the desktop host is the window; the headless host then only
-  // takes the trace, the screenshots and the WAV beside it.
+  // The window, or without one the headless host; either hands the run's
+  // outputs each retrace and trace line.
   const bool windowed = !options.headless;
-  std::ostream noConsole(nullptr);
-  headless::HeadlessHost host(windowed ? noConsole : out);
-  if (!OpenOutputs(options, script, host, error)) return Fail(err, error);
+  outputs::RunOutputs outs;
+  if (!OpenOutputs(options, script, outs, error)) return Fail(err, error);
+  headless::HeadlessHost headless(out, outs);
   if (options.autopilot && options.noJoystick) {
     return Fail(err, "--autopilot plays with the joystick: it cannot be used with --no-joystick");
   }
@@ -327,11 +327,11 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
     settingsPath = SettingsPath(ProcessEnvironment);
     window = MakeWindow(options, place, settingsPath, out, err, keptAtScale);
     if (!window->Start(error)) return Fail(err, error);
-    window->SetOutputs(&host, options.wav.has_value());
-    host.SetSoundPlayedElsewhere(!options.wav.has_value());
+    window->SetOutputs(&outs);
   }
 
   platform::Machine machine(config);
+  outs.Listen(machine);
   if (!levelsDir.empty()) {
     machine.files().JoinReadOnlyDirectory(DirectoryOf(config.programPath), levelsDir);
   }
@@ -341,7 +341,7 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
                                      options.autopilot || replayed.autopilot),
         hosts::ShippedLevelFiles()));
   }
-  HostChain chain(window ? static_cast<platform::Host&>(*window) : host, machine, record,
+  HostChain chain(window ? static_cast<platform::Host&>(*window) : headless, machine, record,
                   options.autopilot);
   hosts::ProgramResult result =
       PlayGame(machine, chain.outermost(), options.record.has_value(), script, game);
@@ -353,7 +353,8 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   } else if (result.timedOut) {
     SayTimeLimitReached(err, config.maxTime);
   }
-  bool lost = FinishHeadlessOutputs(host, machine, err);
+  if (!window) headless.Finish();
+  bool lost = FinishOutputs(outs, machine, err);
   SayWhereLevelsWereSought(place, machine, err);
   SayWhatTheFilesMet(machine, err);
   record.End({machine.Now(), ExitCode(result.code, false),

@@ -17,10 +17,7 @@ class LevelCheckHost final : public platform::Host {
   LevelCheckHost(platform::Machine& machine, const GameRunOptions& options, GameRun& run)
       : machine_(machine), options_(options), run_(run), autopilot_(machine, options.name) {}
 
-  // Nothing is heard: the speaker's states are dropped as they pass.
-  void OnRetrace(platform::Machine& machine, platform::Nanos time) override {
-    machine.speaker().DiscardBefore(time);
-  }
+  void OnRetrace(platform::Machine&, platform::Nanos) override {}
   platform::Nanos Idle(platform::Machine&, platform::Nanos until) override {
     return autopilot_.Idle(until);
   }

@@ -49,14 +49,49 @@ void Speaker::Record(Nanos t) {
   } else {
     timeline_.push_back(state_);
   }
+  if (readers_.empty()) timeline_.erase(timeline_.begin(), timeline_.end() - 1);
 }
 
-void Speaker::DiscardBefore(Nanos t) {
-  auto it = std::upper_bound(timeline_.begin(), timeline_.end(), t,
+void Speaker::LetGo() {
+  if (timeline_.empty()) return;
+  Nanos slowest = state_.time;
+  for (const SpeakerReader* reader : readers_) slowest = std::min(slowest, reader->position());
+  auto it = std::upper_bound(timeline_.begin(), timeline_.end(), slowest,
                              [](Nanos v, const ToneState& s) { return v < s.time; });
   if (it == timeline_.begin()) return;
-  --it;  // the state in effect at t stays
+  --it;  // the state in effect at the slowest position stays
   timeline_.erase(timeline_.begin(), it);
+}
+
+Speaker::~Speaker() {
+  for (SpeakerReader* reader : readers_) reader->speaker_ = nullptr;
+}
+
+SpeakerReader::SpeakerReader(Speaker& speaker)
+    : speaker_(&speaker),
+      position_(speaker.timeline_.empty() ? 0 : speaker.timeline_.back().time) {
+  speaker_->readers_.push_back(this);
+}
+
+SpeakerReader::~SpeakerReader() {
+  if (!speaker_) return;
+  std::erase(speaker_->readers_, this);
+  speaker_->LetGo();
+}
+
+std::span<const ToneState> SpeakerReader::Unread() const {
+  if (!speaker_) return {};
+  const std::vector<ToneState>& all = speaker_->timeline_;
+  auto it = std::upper_bound(all.begin(), all.end(), position_,
+                             [](Nanos v, const ToneState& s) { return v < s.time; });
+  if (it != all.begin()) --it;
+  return {it, all.end()};
+}
+
+void SpeakerReader::Passed(Nanos t) {
+  if (t <= position_) return;
+  position_ = t;
+  if (speaker_) speaker_->LetGo();
 }
 
 }  // namespace platform

@@ -78,8 +78,7 @@ class VerifyHost final : public platform::Host {
              std::optional<std::chrono::steady_clock::time_point> deadline)
       : table_(std::move(table)), verdict_(verdict), deadline_(deadline) {}
 
-  void OnRetrace(Machine& machine, Nanos time) override {
-    machine.speaker().DiscardBefore(time);
+  void OnRetrace(Machine& machine, Nanos) override {
     if (deadline_ && std::chrono::steady_clock::now() > *deadline_) {
       tooSlow_ = true;
       machine.RequestQuit();

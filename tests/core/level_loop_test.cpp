@@ -62,7 +62,7 @@ TEST_F(LevelLoopTest, AnElevenRowLevelIsCompleteInItsFirstFrame) {
     endTones.insert(expected.back());
   }
   std::vector<std::uint32_t> heard;
-  for (const platform::ToneState& t : machine().speaker().timeline()) {
+  for (const platform::ToneState& t : Heard()) {
     if (!t.sounding() || !endTones.count(t.divisor)) continue;
     if (heard.empty() || heard.back() != t.divisor) heard.push_back(t.divisor);
   }

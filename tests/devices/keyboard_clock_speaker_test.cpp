@@ -126,7 +126,7 @@ TEST_F(SpeakerTest, ToneOnProgramsTheDivisorAndSwitchesOn) {
     ToneOn(c.frequency);
     std::uint16_t low = c.divisor & 0xFF, high = c.divisor >> 8;
     EXPECT_EQ(Writes(), (std::vector<Write>{{0x42, low}, {0x42, high}, {0x61, 3}})) << c.frequency;
-    const platform::ToneState& now = machine().speaker().timeline().back();
+    const platform::ToneState& now = machine().speaker().current();
     EXPECT_EQ(now.divisor, c.divisor);
     EXPECT_TRUE(now.sounding());
   }
@@ -140,7 +140,7 @@ TEST_F(SpeakerTest, ToneOffSilencesAndANewToneChangesPitchAtOnce) {
   Writes();
   ToneOff();
   EXPECT_EQ(Writes(), (std::vector<Write>{{0x61, 0}}));
-  EXPECT_FALSE(machine().speaker().timeline().back().sounding());
+  EXPECT_FALSE(machine().speaker().current().sounding());
 }
 
 TEST_F(SpeakerTest, ToneOfZeroHertzIsSilence) {

@@ -62,11 +62,12 @@ struct Script {
 
 std::vector<std::int16_t> Render(const Script& script, Nanos until, int rate = kRate) {
   Speaker speaker;
+  platform::SpeakerReader reader(speaker);
   std::size_t next = 0;
   script.PlayUntil(speaker, next, until);
   SoundRenderer renderer(rate);
   std::vector<std::int16_t> out;
-  renderer.Render(speaker.timeline(), until, out);
+  renderer.Render(reader, until, out);
   return out;
 }
 
@@ -356,6 +357,7 @@ TEST(SoundRendererIncremental, SlicesEqualOneCall) {
   const Nanos steps[] = {
       0, 1, 7 * kMicrosecond, 22'675, 3 * kMillisecond, 14'285'714, 50 * kMillisecond};
   Speaker speaker;
+  platform::SpeakerReader reader(speaker);
   SoundRenderer renderer;
   std::vector<std::int16_t> sliced;
   std::size_t written = 0;
@@ -363,11 +365,10 @@ TEST(SoundRendererIncremental, SlicesEqualOneCall) {
   while (until < end) {
     until = std::min(end, until + steps[next(7)]);
     script.PlayUntil(speaker, written, until);
-    renderer.Render(speaker.timeline(), until, sliced);
+    renderer.Render(reader, until, sliced);
     ASSERT_LE(renderer.renderedUntil(), until);
-    speaker.DiscardBefore(renderer.renderedUntil());
   }
-  EXPECT_LT(speaker.timeline().size(), 3u);
+  EXPECT_LT(speaker.kept().size(), 3u);
   ASSERT_EQ(sliced.size(), whole.size());
   EXPECT_EQ(sliced, whole);
 }

@@ -1,6 +1,7 @@
-// The headless host on a running PC: screenshots at their retraces, the
-// console as UTF-8 text, the trace as lines, the speaker as a WAV file.
-#include "hosts/headless/headless_host.h"
+// What a run writes, through the headless host on a running PC: screenshots
+// at their retraces, the console as UTF-8 text, the trace as lines, the
+// speaker as a WAV file.
+#include "hosts/outputs/run_outputs.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/headless/headless_host.h"
 #include "support/pc_fixture.h"
 
 namespace {
@@ -57,13 +59,25 @@ void CountRetraces(int retraces) {
   }
 }
 
-class HeadlessHostTest : public rotorflug::testing::PcTest {
+class RunOutputsTest : public rotorflug::testing::PcTest {
  protected:
+  // The end of a run, as the program ends it: the console, then the files.
+  std::vector<std::string> Finish() {
+    host_.Finish();
+    return outputs_.Finish(machine());
+  }
+  // Outputs opened before the machine is made, as the program opens them.
+  void Start() {
+    outputs_.Listen(machine());
+    machine().SetHost(&host_);
+  }
+
   std::ostringstream console_;
-  headless::HeadlessHost host_{console_};
+  outputs::RunOutputs outputs_;
+  headless::HeadlessHost host_{console_, outputs_};
 };
 
-TEST_F(HeadlessHostTest, ScreenshotsShowTheFirstRetraceAtOrAfterTheirTime) {
+TEST_F(RunOutputsTest, ScreenshotsShowTheFirstRetraceAtOrAfterTheirTime) {
   struct Shot {
     Nanos time;
     std::int64_t frame;  // the retrace whose picture it must be
@@ -75,12 +89,12 @@ TEST_F(HeadlessHostTest, ScreenshotsShowTheFirstRetraceAtOrAfterTheirTime) {
       {100 * kMillisecond, platform::FrameOfNextRetrace(100 * kMillisecond)},
       {platform::RetraceStart(7) - 1, 7},
   };
-  machine().SetHost(&host_);
+  Start();
   for (std::size_t i = 0; i < std::size(shots); ++i) {
-    host_.AddScreenshot({shots[i].time, TempPath("shot" + std::to_string(i) + ".png")});
+    outputs_.AddScreenshot({shots[i].time, TempPath("shot" + std::to_string(i) + ".png")});
   }
   CountRetraces(12);
-  EXPECT_TRUE(host_.Finish(machine()).empty());
+  EXPECT_TRUE(Finish().empty());
   const auto& palette = platform::StandardVgaPalette();
   for (std::size_t i = 0; i < std::size(shots); ++i) {
     std::vector<std::uint8_t> rgb;
@@ -99,77 +113,91 @@ TEST_F(HeadlessHostTest, ScreenshotsShowTheFirstRetraceAtOrAfterTheirTime) {
   }
 }
 
-TEST_F(HeadlessHostTest, AScreenshotTheRunNeverReachesIsReported) {
-  machine().SetHost(&host_);
+TEST_F(RunOutputsTest, AScreenshotTheRunNeverReachesIsReported) {
+  Start();
   std::string file = TempPath("never.png");
   std::remove(file.c_str());
-  host_.AddScreenshot({10 * kSecond, file});
+  outputs_.AddScreenshot({10 * kSecond, file});
   CountRetraces(2);
-  std::vector<std::string> problems = host_.Finish(machine());
+  std::vector<std::string> problems = Finish();
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0], "no screenshot " + file + ": the program ended before 10000 ms");
   EXPECT_EQ(std::fopen(file.c_str(), "rb"), nullptr);
 }
 
-TEST_F(HeadlessHostTest, ConsoleOutputBecomesUtf8Lines) {
-  machine().SetHost(&host_);
+TEST_F(RunOutputsTest, ConsoleOutputBecomesUtf8Lines) {
+  Start();
   pc::ConsoleWrite(
       "Fehler beim \x99"
       "ffnen\r");
   pc::ConsoleWrite("\nzwei\r\n");
-  host_.Finish(machine());
+  Finish();
   EXPECT_EQ(console_.str(), "Fehler beim Öffnen\nzwei\n");
 }
 
-TEST_F(HeadlessHostTest, TraceLinesGoToTheFileOnePerLine) {
+TEST_F(RunOutputsTest, TraceLinesGoToTheFileOnePerLine) {
   std::string path = TempPath("trace.jsonl");
   std::string error;
-  ASSERT_TRUE(host_.OpenTrace(path, error)) << error;
-  machine().SetHost(&host_);
+  ASSERT_TRUE(outputs_.OpenTrace(path, error)) << error;
+  Start();
   pc::Trace("\"event\":\"screen\",\"name\":\"title\"");
   machine().AdvanceTo(1500 * kMillisecond + 250 * platform::kMicrosecond);
   pc::Trace("\"event\":\"frame\"");
-  EXPECT_TRUE(host_.Finish(machine()).empty());
+  EXPECT_TRUE(Finish().empty());
   EXPECT_EQ(ReadFile(path),
             "{\"t\":0.000,\"event\":\"screen\",\"name\":\"title\"}\n"
             "{\"t\":1500.250,\"event\":\"frame\"}\n");
 }
 
-TEST_F(HeadlessHostTest, AnOutputThatCannotBeCreatedIsAnError) {
+TEST_F(RunOutputsTest, AnOutputThatCannotBeCreatedIsAnError) {
   std::string error;
-  EXPECT_FALSE(host_.OpenTrace("/nonexistent-dir/trace.jsonl", error));
+  EXPECT_FALSE(outputs_.OpenTrace("/nonexistent-dir/trace.jsonl", error));
   EXPECT_EQ(error, "cannot write /nonexistent-dir/trace.jsonl: No such file or directory");
-  EXPECT_FALSE(host_.OpenWav("/nonexistent-dir/a.wav", error));
+  EXPECT_FALSE(outputs_.OpenWav("/nonexistent-dir/a.wav", error));
   EXPECT_EQ(error, "cannot write /nonexistent-dir/a.wav: No such file or directory");
 }
 
-// Ten hours of a tone switched on and off without a WAV (--mute, or no
-// --wav): what has passed is dropped, so the timeline stays a few states.
-TEST_F(HeadlessHostTest, WithoutAWavTheToneTimelineStaysSmallOverHours) {
-  platform::MachineConfig config;
-  config.maxTime = 11 * 3600 * kSecond;
-  Reboot(config);
-  machine().SetHost(&host_);
-  pc::OutByte(0x43, 0xB6);
-  pc::OutByte(0x42, 0x00);
-  pc::OutByte(0x42, 0x10);
-  std::size_t most = 0;
-  for (Nanos t = 0; t < 10 * 3600 * kSecond; t += 50 * kMillisecond) {
-    machine().AdvanceTo(t);
-    pc::OutByte(0x61, static_cast<std::uint8_t>(pc::InByte(0x61) ^ 3));
-    most = std::max(most, machine().speaker().timeline().size());
+// Ten hours of a tone switched on and off, without a WAV (--mute, or no
+// --wav) and with one: what every reader has passed is let go, so the
+// timeline stays a few states, or the states of one piece of sound.
+TEST_F(RunOutputsTest, TheToneTimelineStaysSmallOverHoursWithAndWithoutAWav) {
+  for (bool wav : {false, true}) {
+    outputs::RunOutputs outputs;
+    headless::HeadlessHost host(console_, outputs);
+    std::string error;
+    if (wav) {
+      ASSERT_TRUE(outputs.OpenWav(TempPath("hours.wav"), error)) << error;
+    }
+    platform::MachineConfig config;
+    config.maxTime = 11 * 3600 * kSecond;
+    Reboot(config);
+    StopHearing();
+    outputs.Listen(machine());
+    machine().SetHost(&host);
+    pc::OutByte(0x43, 0xB6);
+    pc::OutByte(0x42, 0x00);
+    pc::OutByte(0x42, 0x10);
+    std::size_t most = 0;
+    for (Nanos t = 0; t < 10 * 3600 * kSecond; t += 50 * kMillisecond) {
+      machine().AdvanceTo(t);
+      pc::OutByte(0x61, static_cast<std::uint8_t>(pc::InByte(0x61) ^ 3));
+      most = std::max(most, machine().speaker().kept().size());
+    }
+    // 20 changes a second, rendered a second at a time.
+    EXPECT_LE(most, wav ? 2u * 20 + 4 : 4u) << wav;
+    host.Finish();
+    EXPECT_TRUE(outputs.Finish(machine()).empty());
   }
-  EXPECT_LE(most, 4u);
-  EXPECT_TRUE(host_.Finish(machine()).empty());
+  std::remove(TempPath("hours.wav").c_str());
 }
 
 // The WAV covers the whole run at 44100 Hz, mono, 16 bits, and a tone makes it
 // anything but silent.
-TEST_F(HeadlessHostTest, TheWavHoldsTheWholeRun) {
+TEST_F(RunOutputsTest, TheWavHoldsTheWholeRun) {
   std::string path = TempPath("sound.wav");
   std::string error;
-  ASSERT_TRUE(host_.OpenWav(path, error)) << error;
-  machine().SetHost(&host_);
+  ASSERT_TRUE(outputs_.OpenWav(path, error)) << error;
+  Start();
   pc::OutByte(0x43, 0xB6);
   pc::OutByte(0x42, static_cast<std::uint8_t>(1193180 / 440));
   pc::OutByte(0x42, static_cast<std::uint8_t>((1193180 / 440) >> 8));
@@ -177,7 +205,7 @@ TEST_F(HeadlessHostTest, TheWavHoldsTheWholeRun) {
   machine().AdvanceTo(2500 * kMillisecond);  // more than one piece of rendering
   pc::OutByte(0x61, static_cast<std::uint8_t>(pc::InByte(0x61) & ~3));
   machine().AdvanceTo(3 * kSecond);
-  EXPECT_TRUE(host_.Finish(machine()).empty());
+  EXPECT_TRUE(Finish().empty());
 
   std::string wav = ReadFile(path);
   ASSERT_GE(wav.size(), 44u);

@@ -1,7 +1,7 @@
 // The WAV writer on a file and on a pipe: a file gets its true sizes when it
 // closes, a pipe (which cannot go back to its header) a stream's sizes at
 // once; both hold the samples as they came, and neither is a failed write.
-#include "hosts/headless/wav_writer.h"
+#include "hosts/outputs/wav_writer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,7 +45,7 @@ TEST(WavWriterTest, AFileGetsItsSizesAndAPipeAStreamsSizes) {
       ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
       path = "/dev/fd/" + std::to_string(fds[1]);
     }
-    headless::WavWriter wav;
+    outputs::WavWriter wav;
     std::string error;
     ASSERT_TRUE(wav.Open(path, 44100, error)) << error;
     wav.Append(samples);

@@ -374,7 +374,7 @@ TEST_F(MachineTest, SpeakerChangesBecomeATimeline) {
   machine().Out8(0x42, 5965 >> 8);
   machine().Out8(0x61, 3);
   machine().Out8(0x61, 0);
-  const auto& tl = machine().speaker().timeline();
+  const auto tl = Heard();
   ASSERT_EQ(tl.size(), 3u);
   EXPECT_EQ(tl[0].divisor, 5965u);
   EXPECT_FALSE(tl[0].sounding());

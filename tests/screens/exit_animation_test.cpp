@@ -83,7 +83,7 @@ TEST_F(ScreensTest, ExitAnimationClosesOntoALineAndADotAndEndsInTextMode) {
   for (int k = 62; k >= 0; --k) expected.push_back({15, k, k, k});
   EXPECT_EQ(writes, expected);
 
-  EXPECT_EQ(Tones(machine().speaker()),
+  EXPECT_EQ(Tones(Heard()),
             (std::vector<std::uint32_t>{Divisor(13000), Divisor(15000), Divisor(17000), 0}));
 }
 

@@ -192,7 +192,7 @@ TEST_F(ScreensTest, MenuChirpsUpForNewGameAndDownForExit) {
   bool exitChosen = false;
   EXPECT_EQ(RunProgram([&] { GameOverMenu(exitChosen); }), -1);
   const std::uint32_t low = Divisor(200), high = Divisor(500);
-  EXPECT_EQ(Tones(machine().speaker()),
+  EXPECT_EQ(Tones(Heard()),
             (std::vector<std::uint32_t>{low, high, 0, high, low, 0, low, high, 0}));
 }
 

@@ -183,9 +183,10 @@ class MousePointer {
 inline std::uint32_t Divisor(std::uint32_t hz) {
   return 1193180u / hz;
 }
-inline std::vector<std::uint32_t> Tones(const platform::Speaker& speaker, Nanos since = 0) {
+inline std::vector<std::uint32_t> Tones(std::span<const platform::ToneState> states,
+                                        Nanos since = 0) {
   std::vector<std::uint32_t> heard;
-  for (const platform::ToneState& s : speaker.timeline()) {
+  for (const platform::ToneState& s : states) {
     if (s.time < since) continue;
     std::uint32_t d = s.sounding() ? s.divisor : 0;
     if (heard.empty() || heard.back() != d) heard.push_back(d);

@@ -38,7 +38,7 @@ TEST(ProgramDirectoryTest, CutsAfterTheLastSeparatorAndNeverBeforeTheStart) {
   }
   // A host path is taken whole, longer than a text may be.
   EXPECT_EQ(ProgramDirectoryOf(std::string("/d/").append(300, 'x')), "/d/");
-  const std::string deep = "/" + std::string(200, 'd') + "/" + std::string(200, 'e') + "/";
+  const std::string deep = std::string("/").append(200, 'd').append("/").append(200, 'e') + "/";
   EXPECT_EQ(ProgramDirectoryOf(deep + "ROTORFLG.EXE"), deep);
 }
 
@@ -188,7 +188,7 @@ TEST_P(HandlingTest, HighlightsTheSideOfTheMouse) {
 
   EXPECT_EQ(RunStartUp(), -1);
   EXPECT_EQ(Choice().mouseEasy, h.easy);
-  EXPECT_EQ(Tones(machine().speaker()), h.tones);
+  EXPECT_EQ(Tones(Heard()), h.tones);
   Screen shown = Shown();
   Screen words = Drawn([&] {
     DrawText("schwer", 145, 40, h.easy ? 1 : 12);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -18,11 +19,17 @@ class PcTest : public ::testing::Test {
 
   void Reboot(platform::MachineConfig config) {
     if (config.maxTime == 0) config.maxTime = 600 * platform::kSecond;  // no test waits forever
+    heard_.reset();
     machine_ = std::make_unique<platform::Machine>(std::move(config));
+    heard_ = std::make_unique<platform::SpeakerReader>(machine_->speaker());
     pc::Attach(machine_.get());
   }
 
   platform::Machine& machine() { return *machine_; }
+  // Every state of the speaker since the machine was made.
+  std::span<const platform::ToneState> Heard() const { return heard_->Unread(); }
+  // The test stops reading the speaker: the timeline keeps only what others read.
+  void StopHearing() { heard_.reset(); }
 
   // Runs `body` as the program runs: returns the exit code it ends with, or -1
   // when it returns normally.
@@ -37,6 +44,7 @@ class PcTest : public ::testing::Test {
   }
 
   std::unique_ptr<platform::Machine> machine_;
+  std::unique_ptr<platform::SpeakerReader> heard_;
 };
 
 }  // namespace rotorflug::testing

@@ -252,7 +252,13 @@ std::int16_t SoundRenderer::Output(std::int64_t n) {
   return static_cast<std::int16_t>(std::lround(s));
 }
 
-void SoundRenderer::Render(const std::vector<ToneState>& timeline, Nanos until,
+void SoundRenderer::Render(platform::SpeakerReader& reader, Nanos until,
+                           std::vector<std::int16_t>& out) {
+  Render(reader.Unread(), until, out);
+  reader.Passed(seenUntil_);
+}
+
+void SoundRenderer::Render(std::span<const ToneState> timeline, Nanos until,
                            std::vector<std::int16_t>& out) {
   if (until > seenUntil_) {
     auto from = std::lower_bound(timeline.begin(), timeline.end(), seenUntil_,

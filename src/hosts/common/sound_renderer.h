@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <vector>
 
 #include "platform/clock.h"
@@ -46,12 +47,14 @@ class SoundRenderer {
   explicit SoundRenderer(int sampleRate = kDefaultRate);
 
   // Appends the samples from the last call's end up to virtual time `until`
-  // (samples n with n / rate < until). `timeline` holds the speaker states in
-  // time order and must be complete before `until` (pass at most the
-  // machine's current time). The renderer keeps its own copy of every state
-  // before `until` that it has not played yet, so the caller may drop states
-  // before renderedUntil() (Speaker::DiscardBefore) between calls.
-  void Render(const std::vector<ToneState>& timeline, Nanos until, std::vector<std::int16_t>& out);
+  // (samples n with n / rate < until), from the speaker's states that
+  // `reader` has not passed, and passes them: the renderer keeps its own copy
+  // of every state before `until` that it has not played yet. Pass at most
+  // the machine's current time, before which the timeline is complete.
+  void Render(platform::SpeakerReader& reader, Nanos until, std::vector<std::int16_t>& out);
+  // The same from states in time order that hold, from the last call's
+  // `until` on, every state before this `until`.
+  void Render(std::span<const ToneState> timeline, Nanos until, std::vector<std::int16_t>& out);
 
   int sampleRate() const { return rate_; }
   // The virtual time of the first sample not rendered yet, rounded down.

@@ -18,7 +18,7 @@
 #include "hosts/desktop/graphics_card.h"
 #include "hosts/desktop/window_icon.h"
 #include "hosts/desktop/x11_errors.h"
-#include "hosts/headless/png_writer.h"
+#include "hosts/outputs/png_writer.h"
 #include "platform/machine.h"
 
 namespace desktop {
@@ -250,6 +250,7 @@ void DesktopHost::CloseSound() {
   if (!audio_) return;
   SDL_CloseAudioDevice(audio_);
   audio_ = 0;
+  soundRead_.reset();
 }
 
 Nanos DesktopHost::RealNow() {
@@ -866,20 +867,17 @@ void DesktopHost::PresentInWindowPixels(const hosts::Monitor& monitor, bool chan
 }
 
 void DesktopHost::FeedSound(Machine& machine) {
-  if (!audio_) {
-    // Muted or without a device: nothing of the timeline is played.
-    if (!outputsTrimSound_) machine.speaker().DiscardBefore(machine.Now());
-    return;
-  }
+  // Muted or without a device, the window reads nothing of the speaker.
+  if (!audio_) return;
+  if (!soundRead_) soundRead_.emplace(machine.speaker());
   if (machine.Now() <= sound_.renderedUntil()) return;
   samples_.clear();
-  sound_.Render(machine.speaker().timeline(), machine.Now(), samples_);
+  sound_.Render(*soundRead_, machine.Now(), samples_);
   if (options_.volume < 100) {
     for (std::int16_t& sample : samples_) {
       sample = static_cast<std::int16_t>(sample * std::clamp(options_.volume, 0, 100) / 100);
     }
   }
-  if (!outputsTrimSound_) machine.speaker().DiscardBefore(sound_.renderedUntil());
   const auto rate = static_cast<std::size_t>(sound_.sampleRate());
   const std::size_t lead = rate * kSoundLead / platform::kSecond;
   const std::size_t most = rate * kSoundMaxQueue / platform::kSecond;
@@ -987,7 +985,7 @@ void DesktopHost::SaveScreenshot() {
            ("rotorflug_" + std::string(stamp) + "_" + std::to_string(n) + ".png");
   }
   std::string error;
-  if (headless::WritePng(path.string(), rgb, error)) {
+  if (outputs::WritePng(path.string(), rgb, error)) {
     messages_ << "rotorflug: picture saved as " << path.string() << '\n';
     Note("screenshot", "Bildschirmfoto gespeichert: " + path.string());
   } else {

@@ -18,6 +18,7 @@
 #include "hosts/common/sound_renderer.h"
 #include "hosts/desktop/note_overlay.h"
 #include "hosts/desktop/sharp_scale.h"
+#include "hosts/outputs/run_outputs.h"
 
 // SDL's types, opaque here: only the host's own sources include SDL.
 struct SDL_Window;
@@ -96,12 +97,8 @@ class DesktopHost final : public hosts::RealTimeHost {
   // The run has ended: the last sound is played out (unless the player closed
   // the window), the window closed.
   void Finish(platform::Machine& machine);
-  // Another host that takes the trace and the screenshots (and the WAV: then
-  // it owns the speaker timeline's trimming).
-  void SetOutputs(platform::Host* outputs, bool outputsTrimSound) {
-    outputs_ = outputs;
-    outputsTrimSound_ = outputsTrimSound;
-  }
+  // What the run writes beside the window: the trace, the screenshots, the WAV.
+  void SetOutputs(outputs::RunOutputs* outputs) { outputs_ = outputs; }
   // A note for the player in the window (`kind`: one of the same replaces
   // it); one the player must read keeps the window open at the end for a
   // while, until a key, a click or closing it.
@@ -166,8 +163,7 @@ class DesktopHost final : public hosts::RealTimeHost {
   void HoldForNotes();
 
   DesktopOptions options_;
-  platform::Host* outputs_ = nullptr;
-  bool outputsTrimSound_ = false;
+  outputs::RunOutputs* outputs_ = nullptr;
   std::ostream& console_;
   std::ostream& messages_;
   hosts::ConsoleDecoder decoder_;
@@ -209,7 +205,8 @@ class DesktopHost final : public hosts::RealTimeHost {
   platform::Nanos refresh_ = platform::kSecond / 60;
   std::uint64_t counterHz_ = 1;
 
-  std::uint32_t audio_ = 0;  // SDL's sound device; 0 for none
+  std::uint32_t audio_ = 0;                           // SDL's sound device; 0 for none
+  std::optional<platform::SpeakerReader> soundRead_;  // while the sound device is open
   hosts::SoundRenderer sound_;
   std::vector<std::int16_t> samples_;
 

@@ -9,7 +9,7 @@
 
 #include "hosts/common/printable.h"
 
-namespace headless {
+namespace outputs {
 
 namespace {
 
@@ -73,4 +73,4 @@ bool WritePng(const std::string& path, const platform::Picture& picture, std::st
   return ok;
 }
 
-}  // namespace headless
+}  // namespace outputs

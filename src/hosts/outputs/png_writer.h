@@ -6,9 +6,9 @@
 
 #include "platform/vga.h"
 
-namespace headless {
+namespace outputs {
 
 // Writes `picture` to `path`. On failure returns false with `error` set.
 bool WritePng(const std::string& path, const platform::Picture& picture, std::string& error);
 
-}  // namespace headless
+}  // namespace outputs

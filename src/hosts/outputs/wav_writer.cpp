@@ -7,7 +7,7 @@
 
 #include "hosts/common/printable.h"
 
-namespace headless {
+namespace outputs {
 
 namespace {
 
@@ -116,4 +116,4 @@ bool WavWriter::Close(std::string& error) {
   return true;
 }
 
-}  // namespace headless
+}  // namespace outputs

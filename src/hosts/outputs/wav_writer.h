@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace headless {
+namespace outputs {
 
 class WavWriter {
  public:
@@ -39,4 +39,4 @@ class WavWriter {
   int errno_ = 0;  // why the first write failed
 };
 
-}  // namespace headless
+}  // namespace outputs

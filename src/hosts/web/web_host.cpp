@@ -199,10 +199,10 @@ void WebHost::OnVideoModeChange(Machine&, bool graphics) {
 }
 
 void WebHost::FeedSound(Machine& machine) {
+  if (!soundRead_) soundRead_.emplace(machine.speaker());
   if (machine.Now() <= sound_.renderedUntil()) return;
   samples_.clear();
-  sound_.Render(machine.speaker().timeline(), machine.Now(), samples_);
-  machine.speaker().DiscardBefore(sound_.renderedUntil());
+  sound_.Render(*soundRead_, machine.Now(), samples_);
   // Before the player's first click or key the page has no sound yet: those samples are dropped.
   if (!samples_.empty()) rf_audio_push(samples_.data(), static_cast<std::int32_t>(samples_.size()));
 }
