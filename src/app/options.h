@@ -46,6 +46,8 @@ constexpr platform::Nanos kDefaultHeadlessMaxTime = 3600 * platform::kSecond;
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error);
 
 std::string HelpText();
+// The manual page's OPTIONS section, in roff.
+std::string ManualOptionsSection();
 std::string VersionText();
 
 }  // namespace app

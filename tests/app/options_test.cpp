@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "app/option_table.h"
 
 #include "app_test_support.h"
 
@@ -174,6 +178,69 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(version.out.rfind("rotorflug ", 0), 0u);
   EXPECT_EQ(version.out.back(), '\n');
   EXPECT_FALSE(started);
+}
+
+// The options as --help lists them: "--name ARG", in its order.
+std::vector<std::string> OptionsInHelp(const std::string& help) {
+  std::vector<std::string> names;
+  std::istringstream in(help);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("  --", 0) != 0) continue;
+    names.push_back(line.substr(2, line.find("  ", 2) - 2));
+  }
+  return names;
+}
+
+// The options the manual's OPTIONS section heads its paragraphs with, as
+// "--name ARG": the words of each .B or .BI line after .TP run together.
+std::vector<std::string> OptionsInManual(const std::string& page) {
+  std::vector<std::string> names;
+  std::istringstream in(page.substr(page.find(".SH OPTIONS\n")));
+  std::string line;
+  std::getline(in, line);
+  for (bool heading = false; std::getline(in, line) && line.rfind(".SH ", 0) != 0;) {
+    if (heading) {
+      std::string name;
+      bool quoted = false;
+      for (char c : line.substr(line.find(' ') + 1)) {
+        if (c == '"') quoted = !quoted;
+        if (c != '"' && (c != ' ' || quoted)) name += c;
+      }
+      for (std::size_t at; (at = name.find("\\-")) != std::string::npos;) name.erase(at, 1);
+      names.push_back(name);
+    }
+    heading = line == ".TP";
+  }
+  return names;
+}
+
+// The table, --help and the installed manual page name the same options with
+// the same arguments, in the same order, and nothing else.
+TEST(OptionTableTest, HelpAndManualPageNameEveryOptionOfTheTable) {
+  std::vector<std::string> table;
+  for (const app::OptionSpec& spec : app::OptionTable()) {
+    std::string name(spec.name);
+    if (!spec.argument.empty()) name.append(" ").append(spec.argument);
+    table.push_back(name);
+    EXPECT_FALSE(spec.help.empty() || spec.manual.empty()) << name;
+  }
+  EXPECT_EQ(OptionsInHelp(app::HelpText()), table);
+  EXPECT_EQ(OptionsInManual(app::ManualOptionsSection()), table);
+
+  const char* bin = std::getenv("ROTORFLUG_BIN_DIR");
+  if (!bin) GTEST_SKIP() << "ROTORFLUG_BIN_DIR is not set";
+  const std::string path = std::string(bin) + "/packaging/rotorflug.6";
+  const std::string page = rotorflug::testing::ReadFile(path);
+  ASSERT_NE(page.find(".SH OPTIONS\n"), std::string::npos) << path << " has no OPTIONS";
+  EXPECT_EQ(page.find('@'), std::string::npos) << path << " has a placeholder left";
+  EXPECT_EQ(OptionsInManual(page), table) << path;
+  // Every switch that the parser refuses beside another is one of the table's.
+  for (const app::OptionConflict& c : app::OptionConflicts()) {
+    for (std::string_view name : {c.first, c.second}) {
+      ASSERT_NE(app::FindOption(name), nullptr) << name;
+      EXPECT_TRUE(app::FindOption(name)->argument.empty()) << name;
+    }
+  }
 }
 
 }  // namespace
