@@ -3,6 +3,7 @@
 #include "draw.h"
 #include "graphics/assets/images.h"
 #include "runtime/conversions.h"
+#include "texts/language.h"
 
 namespace {
 
@@ -45,8 +46,25 @@ int GlyphIndex(std::uint8_t character) {
     case '?':
       return 34;
     default:
-      return -1;  // the blank and everything else: an empty cell
+      break;
   }
+  // English needs four characters more. The game's own German draws them,
+  // and whatever else a player types into a name, as empty cells.
+  if (texts::CurrentLanguage() == texts::Language::kEnglish) {
+    switch (character) {
+      case '\'':
+        return 45;
+      case ':':
+        return 46;
+      case '(':
+        return 47;
+      case ')':
+        return 48;
+      default:
+        break;
+    }
+  }
+  return -1;  // the blank and everything else: an empty cell
 }
 
 void DrawChar(std::uint8_t character, std::uint16_t x, std::uint16_t y, std::uint8_t colour) {

@@ -34,17 +34,42 @@ constexpr GameTexts kGerman{
     .exit = {"EXIT", 180, 168},
 };
 
+// The same screens in English, each text centred where the German one is
+// centred. The font draws its apostrophe, colon and parentheses in English.
+constexpr GameTexts kEnglish{
+    .levelFileDidNotOpen = {{"Error opening level file ", "!"}},
+    .badLevelFile = {{"Bad level file ", "!"}},
+    .prompt = {"Press mouse or joystick button!", 49, 10},
+    .calibration = {"Calibration!", 113, 40},
+    .calibrationHelp = {"Left and right, then fire in the middle!", 41, 53},
+    .badCalibration = "Calibration failed!",
+    .handling = {"Handling", 96, 40},
+    .hard = {"hard", 154, 40},
+    .easy = {"easy", 186, 40},
+    .points = {{{"", " points!"}}, 125, 20},
+    .allDone = {"You've done it all!", 110, 120},
+    .livesLeft = {{{"", " of ", " lives left!"}}, 108, 40},
+    .nextLevel = {{{"(on level ", ")"}}, 120, 60},
+    .heading = {"High Scores", 119, 25},
+    .creditLine = {"Rotorflug: 6 levels", 100, 148},
+    .credits =
+        "      Rotorflug - six levels, five lives, one helicopter. Steer with the mouse or a "
+        "joystick. Good luck!    ",
+    .newGame = {"New Game", 100, 168},
+    .exit = {"EXIT", 180, 168},
+};
+
 // The lengths the screens rely on, in every language.
 constexpr bool HasTheScreensLengths(const GameTexts& t) {
   return t.credits.size() == kCreditsLength && t.credits.substr(0, 6) == "      " &&
          t.creditLine.text.size() == kCreditLineLength;
 }
-static_assert(HasTheScreensLengths(kGerman));
+static_assert(HasTheScreensLengths(kGerman) && HasTheScreensLengths(kEnglish));
 
 }  // namespace
 
-const GameTexts& GameTextsIn(Language) {
-  return kGerman;
+const GameTexts& GameTextsIn(Language language) {
+  return language == Language::kEnglish ? kEnglish : kGerman;
 }
 
 }  // namespace texts

@@ -9,6 +9,7 @@
 #include "graphics/font.h"
 #include "graphics/video.h"
 #include "graphics_fixture.h"
+#include "texts/language.h"
 
 namespace rotorflug::testing {
 namespace {
@@ -32,7 +33,7 @@ class FontTest : public GraphicsTest {
 };
 
 // The glyph every code page 437 byte should get, built from the character classes.
-std::map<int, int> ExpectedGlyphs() {
+std::map<int, int> ExpectedGlyphs(texts::Language language = texts::Language::kGerman) {
   std::map<int, int> g;
   for (int c = 0; c < 26; ++c) {
     g['A' + c] = c;
@@ -48,21 +49,45 @@ std::map<int, int> ExpectedGlyphs() {
   g['-'] = 32;
   g['!'] = 33;
   g['?'] = 34;
+  if (language == texts::Language::kEnglish) {
+    g['\''] = 45;
+    g[':'] = 46;
+    g['('] = 47;
+    g[')'] = 48;
+  }
   return g;
 }
 
-TEST_F(FontTest, GlyphIndexOfEveryByte) {
-  const auto expected = ExpectedGlyphs();
-  for (int c = 0; c < 256; ++c) {
-    const auto it = expected.find(c);
-    EXPECT_EQ(GlyphIndex(static_cast<std::uint8_t>(c)), it == expected.end() ? -1 : it->second)
-        << "character " << std::hex << c;
+constexpr texts::Language kLanguages[] = {texts::Language::kGerman, texts::Language::kEnglish};
+
+// The language of the game while a test runs, German again after it.
+class InLanguage {
+ public:
+  explicit InLanguage(texts::Language l) { texts::SetLanguage(l); }
+  ~InLanguage() { texts::SetLanguage(texts::kDefaultLanguage); }
+};
+
+// English's four extra glyphs are no character in German: a name typed with
+// them draws empty cells there, as in the DOS program.
+TEST_F(FontTest, GlyphIndexOfEveryByteInEachLanguage) {
+  for (texts::Language l : kLanguages) {
+    InLanguage language(l);
+    const auto expected = ExpectedGlyphs(l);
+    for (int c = 0; c < 256; ++c) {
+      const auto it = expected.find(c);
+      EXPECT_EQ(GlyphIndex(static_cast<std::uint8_t>(c)), it == expected.end() ? -1 : it->second)
+          << texts::CodeOf(l) << ": character " << std::hex << c;
+    }
   }
 }
 
-TEST_F(FontTest, EveryCharacterDrawsItsGlyphColumnsTopBitFirst) {
+class EveryCharacterTest : public FontTest,
+                           public ::testing::WithParamInterface<texts::Language> {};
+
+TEST_P(EveryCharacterTest, DrawsItsGlyphColumnsTopBitFirst) {
   constexpr int x0 = 100, y0 = 50;
-  const auto expected = ExpectedGlyphs();
+  InLanguage language(GetParam());
+  const auto expected = ExpectedGlyphs(GetParam());
   for (int c = 0; c < 256; ++c) {
     const auto it = expected.find(c);
     machine().portLog().clear();
@@ -89,6 +114,9 @@ TEST_F(FontTest, EveryCharacterDrawsItsGlyphColumnsTopBitFirst) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, EveryCharacterTest, ::testing::ValuesIn(kLanguages),
+                         [](const auto& p) { return std::string(texts::CodeOf(p.param)); });
 
 TEST_F(FontTest, GlyphShapes) {
   // I: a centre stroke with serifs, empty outer columns.

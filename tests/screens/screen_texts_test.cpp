@@ -15,7 +15,7 @@ namespace {
 
 using texts::Language;
 
-constexpr Language kLanguages[] = {Language::kGerman};
+constexpr Language kLanguages[] = {Language::kGerman, Language::kEnglish};
 
 // The language of the game while the test runs, German again after it.
 class InLanguage {
