@@ -113,6 +113,7 @@ class Tool {
                                      hosts::SpecialFiles::kRefuse)) {
       case hosts::FileRead::kRead:
         break;
+      case hosts::FileRead::kMissing:
       case hosts::FileRead::kCannotOpen:
         Fail(path, "cannot be opened: " + reason);
         return {};

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <utility>
 
+#include "hosts/common/bounded_read.h"
 #include "hosts/common/printable.h"
 #include "hosts/common/replace_file.h"
 
@@ -36,39 +37,24 @@ constexpr std::size_t kMaxUnreadLines = 20;
 // it is no settings file.
 std::optional<std::string> ReadText(const std::string& path, bool& missing, std::string& error) {
   missing = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) {
+  std::string text, reason;
+  switch (
+      hosts::ReadFileWithLimit(path, kMaxFileBytes, text, reason, hosts::SpecialFiles::kRefuse)) {
+    case hosts::FileRead::kRead:
+      return text;
+    case hosts::FileRead::kMissing:
       missing = true;
       return std::string();
-    }
-    error = "cannot read " + hosts::Printable(path) + ": " + std::strerror(errno);
-    return std::nullopt;
+    case hosts::FileRead::kNotRegular:
+      error = hosts::Printable(path) + ": not a regular file, so not a settings file; not read";
+      return std::nullopt;
+    case hosts::FileRead::kTooLarge:
+      error = hosts::Printable(path) + ": larger than 64 KiB, so not a settings file; not read";
+      return std::nullopt;
+    default:
+      error = "cannot read " + hosts::Printable(path) + ": " + reason;
+      return std::nullopt;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    error = hosts::Printable(path) + ": not a regular file, so not a settings file; not read";
-    return std::nullopt;
-  }
-  std::string text;
-  char buffer[4096];
-  ssize_t n = 0;
-  while (text.size() <= kMaxFileBytes &&
-         ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))) {
-    if (n > 0) text.append(buffer, static_cast<size_t>(n));
-  }
-  int err = errno;
-  ::close(fd);
-  if (n < 0) {
-    error = "cannot read " + hosts::Printable(path) + ": " + std::strerror(err);
-    return std::nullopt;
-  }
-  if (text.size() > kMaxFileBytes) {
-    error = hosts::Printable(path) + ": larger than 64 KiB, so not a settings file; not read";
-    return std::nullopt;
-  }
-  return text;
 }
 
 // Feeds libinih one line at a time, so that every setting it hands on is

@@ -51,4 +51,17 @@ ProgramResult RunProgram(platform::Machine& machine, const std::function<void()>
   return result;
 }
 
+std::string SignalName(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "signal " + std::to_string(signal);
+  }
+}
+
 }  // namespace hosts

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/machine.h"
@@ -30,6 +31,8 @@ ProgramResult RunProgram(platform::Machine& machine, const std::function<void()>
 void CatchStopSignals();
 // The stop signal that arrived, or 0.
 int StopSignal();
+// A signal's name for messages: "SIGTERM", or "signal 10".
+std::string SignalName(int signal);
 // The exit code of a program ended by `signal`.
 constexpr int ExitCodeOfSignal(int signal) {
   return 128 + signal;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/bounded_read.h"
 #include "hosts/common/recording.h"
 #include "hosts/common/script_events.h"
 #include "platform/clock.h"
@@ -60,26 +61,6 @@ bool LoadScript(const std::string& path, Script& script, std::string& error);
 // is larger than 64 MiB`, as LoadScript says; otherwise ParseScript's.
 bool LoadHandedScript(std::uint64_t size, const std::function<bool(char* buffer)>& copy,
                       std::string_view name, Script& script, std::string& error);
-
-// The most a file from outside (a script, a level) may hold: a whole recorded
-// game is about 100 KB, so this only stops /dev/zero and the like.
-constexpr std::size_t kInputFileLimit = std::size_t{64} << 20;
-
-enum class FileRead { kRead, kCannotOpen, kCannotRead, kTooLarge, kNotRegular, kStopped };
-
-// What a reader does with a file that is not a regular one (a FIFO, a
-// terminal, a device): read it, or refuse it unopened, as the game does its
-// own files.
-enum class SpecialFiles { kRead, kRefuse };
-
-// Reads the whole file at `path` into `content`, but never more than `limit`
-// + 1 bytes of it, so that memory and time stay bounded. On failure `reason`
-// is the system's reason or, for kTooLarge, "larger than 64 MiB", for
-// kNotRegular "not a regular file". A directory is kCannotRead. A FIFO, a
-// pipe or a terminal is read until its writer ends it, or until a stop
-// signal comes (StopSignal): kStopped, "stopped by SIGTERM".
-FileRead ReadFileWithLimit(const std::string& path, std::size_t limit, std::string& content,
-                           std::string& reason, SpecialFiles special = SpecialFiles::kRead);
 
 // The next word of a script line's `rest` (words are parted by spaces and
 // tabs), which moves past it; empty at the line's end.

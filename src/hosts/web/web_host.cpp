@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 
+#include "hosts/common/bounded_read.h"
 #include "hosts/common/recording.h"
 #include "hosts/common/script_writer.h"
 #include "hosts/common/shipped_levels.h"
@@ -24,22 +25,6 @@ constexpr double kYieldEveryMs = 16.0;  // the browser gets its turn at least th
 constexpr double kSaveCheckEveryMs = 250.0;
 constexpr std::size_t kLargestSavedFile = 64 * 1024;
 constexpr char kStorageKey[] = "l.dat";
-
-// The whole file, or nothing when it cannot be read (or is larger than a saved file may be).
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  bytes.clear();
-  std::array<std::uint8_t, 4096> chunk;
-  std::size_t n = 0;
-  while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
-    if (bytes.size() > kLargestSavedFile) break;
-  }
-  bool ok = !std::ferror(f) && bytes.size() <= kLargestSavedFile;
-  std::fclose(f);
-  return ok;
-}
 
 }  // namespace
 
@@ -215,8 +200,12 @@ void WebHost::KeepSavedFile() {
   double now = emscripten_get_now();
   if (now - lastSaveCheck_ < kSaveCheckEveryMs) return;
   lastSaveCheck_ = now;
-  std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(savedFile_, bytes)) return;
+  std::string text, reason;
+  if (hosts::ReadFileWithLimit(savedFile_, kLargestSavedFile, text, reason,
+                               hosts::SpecialFiles::kRefuse) != hosts::FileRead::kRead) {
+    return;
+  }
+  std::vector<std::uint8_t> bytes(text.begin(), text.end());
   if (savedKnown_ && bytes == savedBytes_) return;
   rf_storage_put(kStorageKey, bytes.data(), static_cast<std::int32_t>(bytes.size()));
   savedBytes_ = std::move(bytes);
