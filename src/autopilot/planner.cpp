@@ -101,13 +101,11 @@ bool Planner::Plan(const FlightStart& start) {
   fires_.clear();
   required_.clear();
   expectedFrame_ = -1;
-  feasible_ = false;
   real_.fresh = true;
   hopeful_.fresh = true;
   touchPath_.clear();
   if (start.scrollPos >= completeAt_) {
     // Deciding frame passed: the game holds the stick at neutral now.
-    feasible_ = true;
     real_.viable.clear();
     return true;
   }
@@ -115,7 +113,6 @@ bool Planner::Plan(const FlightStart& start) {
     SimulateShots();
     BuildSafeSets(false, real_);
     if (Backward(real_)) {
-      feasible_ = true;
       return true;
     }
     if (!ResolveFirstConflict()) break;

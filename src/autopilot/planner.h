@@ -53,7 +53,6 @@ class Planner {
   // Plans from `start`; false when no way to the end was found (the plan then
   // still steers, as far as the level allows).
   bool Plan(const FlightStart& start);
-  bool feasible() const { return feasible_; }
 
   // The input for the frame after `scrollPos`, the helicopter being at `xTenths`.
   FrameInput Choose(int scrollPos, int xTenths) const;
@@ -153,8 +152,7 @@ class Planner {
   Way hopeful_;                       // with every target gone
   std::vector<RowPairSets> rowSets_;  // by nose row, and side row one below or not
   std::vector<int> touchPath_;        // the hopeful flight: the position before each frame's step
-  bool feasible_ = false;
-  std::set<int> required_;  // cells (index into MapCells::cells)
+  std::set<int> required_;            // cells (index into MapCells::cells)
 
   MapCells expected_;
   int expectedFrame_ = -1;

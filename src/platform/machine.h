@@ -226,12 +226,6 @@ class Machine {
 
   // The picture as the monitor shows it now (start address latched at the last retrace).
   std::uint16_t LatchedStartAddress() const { return latchedStart_; }
-  // The start address the monitor shows at time t while the program does not
-  // run until then (a host waiting for it): a retrace begun by t has latched
-  // the CRTC's present value.
-  std::uint16_t StartAddressShownAt(Nanos t) const {
-    return t >= nextRetrace_ ? vga_.startAddress() : latchedStart_;
-  }
   Nanos NextRetraceTime() const { return nextRetrace_; }
   void RenderPicture(Picture& rgb) const { vga_.RenderPicture(latchedStart_, rgb); }
 

@@ -37,7 +37,6 @@ class InputMixer {
   // d-pad, its two buttons. Connecting or disconnecting one changes who the
   // joystick is.
   void SetPadConnected(bool connected, platform::Nanos at);
-  bool padConnected() const { return padConnected_; }
   void PadAxis(double x, platform::Nanos at);
   void PadDirection(int direction, bool down, platform::Nanos at);
   void PadButton(int button, bool down, platform::Nanos at);
