@@ -60,7 +60,8 @@ std::vector<std::string> WithFilesInScratchDir(std::vector<std::string> args) {
     } else if (NamesAFile(arg) && i + 1 < args.size()) {
       args[i + 1] = InScratchDir(arg, args[i + 1]);
       ++i;
-    } else if (arg == "--verify" || arg == "--max-time" || arg == "--scale") {
+    } else if (arg == "--verify" || arg == "--max-time" || arg == "--scale" ||
+               arg == "--language") {
       ++i;  // a value that looks like an option is not one
     } else if (arg == "--submit") {
       i += 2;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "hosts/common/script.h"
+#include "texts/language.h"
 
 namespace app {
 
@@ -57,6 +58,20 @@ bool ParseScreenshot(std::string_view value, Options& o, std::string& error) {
     return false;
   }
   o.screenshots.push_back({*t, std::string(value.substr(colon + 1))});
+  return true;
+}
+
+bool ParseLanguage(std::string_view value, Options& o, std::string& error) {
+  if (o.language) {
+    error = "--language is given twice";
+    return false;
+  }
+  if (!texts::LanguageOfCode(value)) {
+    error = "--language needs a language code (" + std::string(texts::KnownLanguageCodes()) +
+            "), not " + hosts::QuoteForMessage(value);
+    return false;
+  }
+  o.language = std::string(value);
   return true;
 }
 
@@ -149,6 +164,16 @@ the board refuses it or cannot be reached, 2 for a bad URL or a file that
 cannot be read.)"},
     {"--autopilot", "", &Options::autopilot, "the game plays itself with the joystick",
      R"(The game plays itself with the joystick.)"},
+    {"--language", "CODE", &ParseLanguage, "the texts in German (de, the default) or English (en)",
+     R"(The language of the game's and the window's texts:
+.B de
+for German, the game's own and the default, or
+.B en
+for English.
+It overrides the settings file's
+.BR language .
+A recording names the language it was played in, and its replay shows
+that one.)"},
     {"--fullscreen", "", &Options::fullscreen, "start in full screen (F11 or Alt+Enter switches)",
      R"(Start in full screen.)"},
     {"--windowed", "", &Options::windowed, "start in a window (undoes fullscreen = yes)",

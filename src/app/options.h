@@ -23,6 +23,7 @@ struct Options {
   std::optional<std::string> verify;      // a recording to replay and judge
   std::optional<std::string> submit;      // a high-score board's URL
   std::optional<std::string> submitFile;  // the recording to send it
+  std::optional<std::string> language;    // a known code: "de" or "en"
   bool autopilot = false;
   bool fullscreen = false;
   bool windowed = false;  // a window, whatever the settings file says

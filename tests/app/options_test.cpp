@@ -30,7 +30,7 @@ TEST(ParseOptionsTest, EveryOption) {
   app::Options o =
       MustParse({"--headless", "--script", "in.txt", "--trace=t.jsonl", "--screenshot",
                  "1500:a.png", "--screenshot=2.5s:b:c.png", "--wav", "s.wav", "--max-time", "12.5",
-                 "--data-dir", "/d", "--no-mouse", "--no-joystick"});
+                 "--data-dir", "/d", "--no-mouse", "--no-joystick", "--language=en"});
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.script, "in.txt");
   EXPECT_EQ(o.trace, "t.jsonl");
@@ -39,12 +39,14 @@ TEST(ParseOptionsTest, EveryOption) {
   EXPECT_EQ(o.maxTime, 12 * kSecond + 500 * kMillisecond);
   EXPECT_TRUE(o.noMouse);
   EXPECT_TRUE(o.noJoystick);
+  EXPECT_EQ(o.language, "en");
   EXPECT_EQ(o.screenshots, (std::vector<hosts::ScreenshotRequest>{
                                {1500 * kMillisecond, "a.png"}, {2500 * kMillisecond, "b:c.png"}}));
   EXPECT_FALSE(o.help || o.version);
 
   app::Options none = MustParse({});
-  EXPECT_FALSE(none.headless || none.noMouse || none.noJoystick || none.maxTime || none.script);
+  EXPECT_FALSE(none.headless || none.noMouse || none.noJoystick || none.maxTime || none.script ||
+               none.language);
 }
 
 struct BadCase {
@@ -77,6 +79,10 @@ TEST(ParseOptionsTest, MistakesAreNamed) {
       {{"--screenshot", "a.png"}, "--screenshot needs MS:FILE, not 'a.png'"},
       {{"--screenshot", "x:a.png"}, "--screenshot needs MS:FILE, not 'x:a.png'"},
       {{"--screenshot", "100:"}, "--screenshot needs MS:FILE, not '100:'"},
+      {{"--language", "fr"}, "--language needs a language code (de, en), not 'fr'"},
+      {{"--language=DE"}, "--language needs a language code (de, en), not 'DE'"},
+      {{"--language="}, "--language needs a language code (de, en), not ''"},
+      {{"--language", "de", "--language", "en"}, "--language is given twice"},
   };
   for (const BadCase& c : cases) {
     std::vector<const char*> args = c.args;
@@ -169,8 +175,8 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutput) {
   for (const char* option :
        {"--headless", "--script FILE", "--trace FILE", "--screenshot MS:FILE", "--wav FILE",
         "--max-time SECONDS", "--data-dir DIR", "--no-mouse", "--no-joystick", "--record FILE",
-        "--autopilot", "--fullscreen", "--scale N", "--integer-scale", "--mute", "--no-pause",
-        "--help", "--version"}) {
+        "--autopilot", "--language CODE", "--fullscreen", "--scale N", "--integer-scale", "--mute",
+        "--no-pause", "--help", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   auto version = RunProgram({"--version"}, [&] { started = true; });
