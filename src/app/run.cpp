@@ -27,6 +27,7 @@
 #include "hosts/common/script_writer.h"
 #include "hosts/desktop/desktop_host.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/outputs/recording_file.h"
 #include "hosts/outputs/run_outputs.h"
 #include "platform/machine.h"
 #include "replay/recorded_start.h"
@@ -149,7 +150,7 @@ bool MoveIntoScratchDirectory(const char* what, const DataPlace& place, ScratchD
 // autopilot's under --autopilot, then the window or the headless host.
 class HostChain {
  public:
-  HostChain(platform::Host& shown, platform::Machine& machine, hosts::ScriptRecorder& record,
+  HostChain(platform::Host& shown, platform::Machine& machine, outputs::RecordingFile& record,
             bool autopilot)
       : pilot_(autopilot ? std::make_unique<autopilot::Autopilot>(machine) : nullptr),
         piloted_(pilot_ ? std::make_unique<AutopilotAtControls>(shown, *pilot_) : nullptr),
@@ -218,7 +219,7 @@ void SayWhatTheFilesMet(platform::Machine& machine, std::ostream& err) {
 }
 
 // False, said on `err`, when the recording could not be written to its end.
-bool CloseRecording(hosts::ScriptRecorder& record, std::ostream& err) {
+bool CloseRecording(outputs::RecordingFile& record, std::ostream& err) {
   std::string error;
   if (record.Close(error)) return true;
   err << "rotorflug: " << error << '\n';
@@ -317,7 +318,7 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
       return Fail(err, error);
     }
   }
-  hosts::ScriptRecorder record;
+  outputs::RecordingFile record;
   if (options.record && !record.Open(*options.record, error)) return Fail(err, error);
 
   std::unique_ptr<desktop::DesktopHost> window;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "hosts/common/run_program.h"
-#include "hosts/common/script_writer.h"
+#include "hosts/outputs/recording_file.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 
@@ -15,7 +15,7 @@ namespace app {
 class RunHost final : public platform::Host {
  public:
   // `record` is written when open.
-  RunHost(platform::Host& inner, platform::Machine& machine, hosts::ScriptRecorder& record)
+  RunHost(platform::Host& inner, platform::Machine& machine, outputs::RecordingFile& record)
       : inner_(inner), machine_(machine), record_(record) {}
 
   void OnRetrace(platform::Machine& machine, platform::Nanos time) override {
@@ -58,7 +58,7 @@ class RunHost final : public platform::Host {
 
   platform::Host& inner_;
   platform::Machine& machine_;
-  hosts::ScriptRecorder& record_;
+  outputs::RecordingFile& record_;
 };
 
 }  // namespace app

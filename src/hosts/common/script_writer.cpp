@@ -1,9 +1,5 @@
 #include "script_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 
 #include "hosts/common/console.h"
@@ -84,48 +80,6 @@ std::string FormatScriptLine(const platform::InputEvent& e) {
       break;
   }
   return line + "\n";
-}
-
-ScriptRecorder::~ScriptRecorder() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-bool ScriptRecorder::Open(const std::string& path, std::string& error) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
-    error = CannotWrite(path, errno);
-    return false;
-  }
-  path_ = path;
-  return true;
-}
-
-void ScriptRecorder::Write(const std::vector<platform::InputEvent>& events) {
-  for (const platform::InputEvent& e : events) Put(FormatScriptLine(e));
-}
-
-// One line in one write: the file never ends inside a line the kernel has.
-void ScriptRecorder::Put(const std::string& line) {
-  if (fd_ < 0 || errno_ != 0) return;
-  std::size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      errno_ = n < 0 ? errno : EIO;
-      return;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-bool ScriptRecorder::Close(std::string& error) {
-  if (fd_ < 0) return true;
-  if (::close(fd_) != 0 && errno_ == 0) errno_ = errno;
-  fd_ = -1;
-  if (errno_ == 0) return true;
-  error = CannotWrite(path_, errno_);
-  return false;
 }
 
 }  // namespace hosts
