@@ -8,6 +8,7 @@
 
 #include "app/settings_file.h"
 #include "fuzz_check.h"
+#include "texts/language.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto* key : {&s.stickLeft, &s.stickRight, &s.button1, &s.button2}) {
     if (*key) FUZZ_CHECK(KnownKey(**key));
   }
+  if (s.language) FUZZ_CHECK(texts::LanguageOfCode(*s.language).has_value());
   for (const std::string& w : warnings) FUZZ_CHECK(w.rfind("f.conf:", 0) == 0);
 
   // What the window writes back when it closes, written twice, is the same

@@ -20,6 +20,7 @@
 #include "hosts/common/bounded_read.h"
 #include "hosts/common/printable.h"
 #include "hosts/common/replace_file.h"
+#include "texts/language.h"
 
 namespace app {
 
@@ -199,9 +200,17 @@ HostSettings ParseSettings(const std::string& text, const std::string& path,
       return field.has_value();
     };
   };
+  auto languageCode = [](std::optional<std::string>& field) -> Apply {
+    return [&field](const std::string& v) {
+      field = texts::LanguageOfCode(v) ? std::optional<std::string>(v) : std::nullopt;
+      return field.has_value();
+    };
+  };
+  const std::string languageCodes =
+      "a language code (" + std::string(texts::KnownLanguageCodes()) + ")";
   struct Setting {
     Apply apply;
-    const char* expected;
+    std::string expected;
   };
   const std::map<std::pair<std::string, std::string>, Setting> settings = {
       {{"window", "scale"}, {number(s.scale, kMinScale, kMaxScale), "a whole number from 1 to 16"}},
@@ -220,6 +229,7 @@ HostSettings ParseSettings(const std::string& text, const std::string& path,
       {{"joystick-keys", "right"}, {key(s.stickRight), "a key name such as Right or Keypad 6"}},
       {{"joystick-keys", "button-1"}, {key(s.button1), "a key name such as Left Ctrl or Space"}},
       {{"joystick-keys", "button-2"}, {key(s.button2), "a key name such as Up or Return"}},
+      {{"game", "language"}, {languageCode(s.language), languageCodes}},
   };
 
   std::vector<int> unread = ParseIni(text, [&](const std::string& section, const std::string& name,

@@ -28,6 +28,8 @@ struct HostSettings {
   std::optional<int> volume;  // 0..100
   // [joystick-keys]: key names as SDL writes them ("Left", "Left Ctrl", "A")
   std::optional<std::string> stickLeft, stickRight, button1, button2;
+  // [game]: the texts' language, a known code ("de", "en")
+  std::optional<std::string> language;
 };
 
 // Says whether a key name is one the window system knows.

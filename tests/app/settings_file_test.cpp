@@ -57,7 +57,9 @@ TEST(SettingsFile, EveryKeyIsRead) {
             "left = A\n"
             "right = Space\n"
             "button-1 = Left Alt\n"
-            "button-2 = Left Ctrl");  // no newline at the end
+            "button-2 = Left Ctrl\n"
+            "[game]\n"
+            "language = en");  // no newline at the end
   std::vector<std::string> warnings;
   app::HostSettings s = Read(path, warnings);
   EXPECT_EQ(warnings, std::vector<std::string>{});
@@ -73,6 +75,7 @@ TEST(SettingsFile, EveryKeyIsRead) {
   EXPECT_EQ(s.stickRight, "Space");
   EXPECT_EQ(s.button1, "Left Alt");
   EXPECT_EQ(s.button2, "Left Ctrl");
+  EXPECT_EQ(s.language, "en");
 }
 
 TEST(SettingsFile, SwitchWords) {
@@ -110,6 +113,10 @@ TEST(SettingsFile, ABadLineWarnsByFileAndLineAndKeepsTheDefault) {
       {"[window]\nfullscreen = maybe", "4: fullscreen must be yes or no, not \"maybe\""},
       {"[joystick-keys]\nleft = Joystick",
        "4: left must be a key name such as Left or Keypad 4, not \"Joystick\""},
+      {"[game]\nlanguage = fr", "4: language must be a language code (de, en), not \"fr\""},
+      {"[game]\nlanguage = English",
+       "4: language must be a language code (de, en), not \"English\""},
+      {"[window]\nlanguage = en", "4: unknown setting language in [window]"},
       {"[window]\ncolour = red", "4: unknown setting colour in [window]"},
       {"[screen]\nscale = 2", "4: unknown setting scale in [screen]"},
       {"[window]\nscale 2", "4: not a setting (NAME = VALUE) nor a [section]; line skipped"},
@@ -131,6 +138,7 @@ TEST(SettingsFile, ABadLineWarnsByFileAndLineAndKeepsTheDefault) {
     EXPECT_EQ(s.width, std::nullopt);
     EXPECT_EQ(s.fullscreen, std::nullopt);
     EXPECT_EQ(s.stickLeft, std::nullopt);
+    EXPECT_EQ(s.language, std::nullopt);
     EXPECT_EQ(s.volume, c.lines.find("volume") != std::string::npos ? std::optional<int>(40)
                                                                     : std::optional<int>(40));
   }
