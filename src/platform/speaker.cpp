@@ -85,7 +85,8 @@ std::span<const ToneState> SpeakerReader::Unread() const {
   auto it = std::upper_bound(all.begin(), all.end(), position_,
                              [](Nanos v, const ToneState& s) { return v < s.time; });
   if (it != all.begin()) --it;
-  return {it, all.end()};
+  const auto from = static_cast<std::size_t>(it - all.begin());
+  return std::span<const ToneState>(all.data() + from, all.size() - from);
 }
 
 void SpeakerReader::Passed(Nanos t) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,7 @@ class WebHost final : public hosts::RealTimeHost {
   hosts::ConsoleDecoder decoder_;
   double lastYield_ = 0.0;  // page clock (ms) when the browser last had its turn
 
+  std::optional<platform::SpeakerReader> soundRead_;  // from the first sound fed on
   hosts::SoundRenderer sound_;
   std::vector<std::int16_t> samples_;
 
