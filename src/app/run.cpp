@@ -40,11 +40,6 @@ namespace {
 using replay::ScratchDirectory;
 using replay::SetUpReplay;
 
-// The start of the start-up screen's line for a level file that does not open.
-constexpr std::string_view kLevelFileDidNotOpen =
-    "Fehler beim \x99"
-    "ffnen von Leveldatei ";
-
 // The running executable's own path, as the game is to see it.
 std::string ExecutablePath(const char* argv0) {
   std::string path(4096, '\0');
@@ -191,30 +186,29 @@ bool FinishOutputs(outputs::RunOutputs& outs, platform::Machine& machine, std::o
 
 // The game's own line says which level file did not open; this one says
 // where it was sought.
-void SayWhereLevelsWereSought(const DataPlace& place, const platform::Machine& machine,
+void SayWhereLevelsWereSought(const DataPlace& place, const GameReports& reports,
                               std::ostream& err) {
-  if (!place.levelsFound &&
-      machine.ConsoleOutput().find(kLevelFileDidNotOpen) != std::string::npos) {
+  if (!place.levelsFound && reports.levelFileNotOpened) {
     err << "rotorflug: " << MissingLevelsLine(place) << '\n';
   }
 }
 
-// The game reports a failed file with a number ("Runtime error 101 at
-// ..."): beside it, which file failed and why, as the host saw it. Empty when
-// the game made no such report.
-std::string FileFailureLine(const platform::Machine& machine) {
+// The game reports a failed file with a number (its runtime error): beside
+// it, which file failed and why, as the host saw it. Empty when the game made
+// no such report.
+std::string FileFailureLine(const platform::Machine& machine, const GameReports& reports) {
   const std::optional<platform::DosFiles::Failure>& failure = machine.files().lastFailure();
-  if (!failure || machine.ConsoleOutput().find("Runtime error ") == std::string::npos) return "";
+  if (!failure || !reports.runtimeError) return "";
   return hosts::Printable(failure->path) + ": " + failure->reason +
          " (the high-score table is kept as it was)";
 }
 
 // What the files met on the way that the player should know.
-void SayWhatTheFilesMet(platform::Machine& machine, std::ostream& err) {
+void SayWhatTheFilesMet(platform::Machine& machine, const GameReports& reports, std::ostream& err) {
   for (const std::string& warning : machine.files().TakeWarnings()) {
     err << "rotorflug: " << hosts::Printable(warning) << '\n';
   }
-  const std::string failure = FileFailureLine(machine);
+  const std::string failure = FileFailureLine(machine, reports);
   if (!failure.empty()) err << "rotorflug: " << failure << '\n';
 }
 
@@ -231,8 +225,9 @@ bool CloseRecording(outputs::RecordingFile& record, std::ostream& err) {
 // window too, since a player who started the game from a desktop sees no
 // terminal; then the last sound is played out and the window closed.
 void CloseWindow(desktop::DesktopHost& window, platform::Machine& machine,
-                 const std::string& settingsPath, int keptAtScale, int code, std::ostream& err) {
-  const std::string failure = FileFailureLine(machine);
+                 const GameReports& reports, const std::string& settingsPath, int keptAtScale,
+                 int code, std::ostream& err) {
+  const std::string failure = FileFailureLine(machine, reports);
   if (code != 0 && code != kExitTimeLimit && !failure.empty()) {
     window.Note("game", failure, true);
   }
@@ -356,12 +351,15 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   }
   if (!window) headless.Finish();
   bool lost = FinishOutputs(outs, machine, err);
-  SayWhereLevelsWereSought(place, machine, err);
-  SayWhatTheFilesMet(machine, err);
+  const GameReports& reports = chain.outermost().reports();
+  SayWhereLevelsWereSought(place, reports, err);
+  SayWhatTheFilesMet(machine, reports, err);
   record.End({machine.Now(), ExitCode(result.code, false),
               result.timedOut || machine.endedFromOutside() || hosts::StopSignal() != 0});
   if (!CloseRecording(record, err)) lost = true;
-  if (window) CloseWindow(*window, machine, settingsPath, keptAtScale, result.code, err);
+  if (window) {
+    CloseWindow(*window, machine, reports, settingsPath, keptAtScale, result.code, err);
+  }
   err.flush();
   return ExitCode(result.code, lost);
 }

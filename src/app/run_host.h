@@ -1,10 +1,12 @@
 // Stands between the machine and the host of a run (window, headless or
 // autopilot): the recording gets every input the PC has received before
 // anything else happens, so that whatever ends the program, the file replays
-// the game up to its trace's last line; and a stop signal asks the machine to
-// quit at the next retrace or wait.
+// the game up to its trace's last line; a stop signal asks the machine to
+// quit at the next retrace or wait; and what the game reports in its trace
+// is kept for the run to say more about.
 #pragma once
 
+#include "app/game_reports.h"
 #include "hosts/common/run_program.h"
 #include "hosts/outputs/recording_file.h"
 #include "platform/host.h"
@@ -38,12 +40,15 @@ class RunHost final : public platform::Host {
   }
   void OnTrace(std::string_view line) override {
     Record();
+    reports_.Take(line);
     inner_.OnTrace(line);
   }
   void WhileBlocked(platform::Machine& machine) override {
     Turn();
     inner_.WhileBlocked(machine);
   }
+
+  const GameReports& reports() const { return reports_; }
 
   // The input received since the last turn.
   void Record() {
@@ -59,6 +64,7 @@ class RunHost final : public platform::Host {
   platform::Host& inner_;
   platform::Machine& machine_;
   outputs::RecordingFile& record_;
+  GameReports reports_;
 };
 
 }  // namespace app

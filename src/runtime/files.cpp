@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "platform/pc.h"
@@ -212,6 +213,8 @@ ErrorPlace PlaceOf(const std::source_location& site) {
 
 void CheckIo(std::source_location site) {
   if (IoError == 0) return;
+  // The host learns of the error from the trace; the report is for the player.
+  pc::Trace("\"event\":\"runtimeError\",\"code\":" + std::to_string(IoError));
   ErrorPlace place = PlaceOf(site);
   char report[48];
   std::snprintf(report, sizeof report, "Runtime error %03u at %04X:%04X.\r\n",

@@ -24,11 +24,7 @@ TEST(Messages, PathsWithControlCharactersAreEscaped) {
   const std::string dir = FreshDir("messages_" + std::to_string(::getpid()));
   const std::string noLevels = dir + "/le\x1b" + "vels\n";
   std::filesystem::create_directories(noLevels);
-  auto levelMissing = [] {
-    pc::ConsoleWrite(
-        "Fehler beim \x99"
-        "ffnen von Leveldatei 1 aufgetreten!\r\n");
-  };
+  auto levelMissing = [] { pc::Trace("\"event\":\"levelFile\",\"level\":1,\"fault\":\"open\""); };
   struct Case {
     std::vector<std::string> args;
     std::string err;

@@ -10,8 +10,11 @@
 
 #include "app/options.h"
 #include "app_test_support.h"
+#include "game/main_sequence.h"
 #include "platform/attached_machine.h"
 #include "platform/pc.h"
+#include "runtime/files.h"
+#include "texts/language.h"
 
 namespace {
 
@@ -251,4 +254,61 @@ TEST(RunTest, ARecordedRunReplaysToTheSameInput) {
   EXPECT_NE(a.find("joy-axis -0.29999999999999999"), std::string::npos) << a;
   EXPECT_NE(a.find("key F5"), std::string::npos);
   EXPECT_LE(mostHeld, 2u);
+}
+
+// What the game reports reaches the run's own lines by the game's trace,
+// whatever language the game writes its console lines in.
+TEST(RunTest, WhatTheGameReportsReachesTheRunsLinesInEveryLanguage) {
+  const std::string dir = FreshDir("reports");
+  const std::string levels = dir + "/levels", failed = dir + "/a directory";
+  std::filesystem::create_directories(levels);
+  std::filesystem::create_directories(failed);
+  auto writeLevels = [&](long third) {
+    for (int n = 1; n <= 6; ++n) {
+      const std::string path = levels + "/lev" + std::to_string(n) + ".lev";
+      std::filesystem::remove(path);
+      if (n != 3 || third >= 0) WriteFile(path, std::string(n == 3 ? third : 176, '\0'));
+    }
+  };
+  struct Case {
+    const char* what;
+    long third;  // lev3.lev's length; -1: none
+    std::function<void()> game;
+    std::string de, en;  // the game's console line
+    std::string err;     // the run's
+    std::string event;   // in the trace
+  };
+  const Case cases[] = {
+      {"a level file missing", -1, [] { RunGame(); },
+       "Fehler beim \u00d6ffnen von Leveldatei 3 aufgetreten!\n", "Error opening level file 3!\n",
+       "rotorflug: no complete set of level files (lev1.lev to lev6.lev) in " + levels +
+           " (--data-dir)\n",
+       "\"event\":\"levelFile\",\"level\":3,\"fault\":\"open\""},
+      {"a level file too short", 175, [] { RunGame(); }, "Fehlerhafte Leveldatei 3!\n",
+       "Bad level file 3!\n", "", "\"event\":\"levelFile\",\"level\":3,\"fault\":\"bad\""},
+      {"a runtime error", 176,
+       [&] {
+         FileVar f;
+         BindFile(f, failed);
+         OpenFile(f);
+         CheckIo();
+       },
+       "Runtime error 005 at ", "Runtime error 005 at ",
+       "rotorflug: " + failed + ": Is a directory (the high-score table is kept as it was)\n",
+       "\"event\":\"runtimeError\",\"code\":5"},
+  };
+  for (texts::Language l : {texts::Language::kGerman, texts::Language::kEnglish}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(texts::CodeOf(l)) + ": " + c.what);
+      writeLevels(c.third);
+      auto r = RunProgram({"--headless", "--data-dir", levels, "--trace", dir + "/t.jsonl"}, [&] {
+        texts::SetLanguage(l);
+        c.game();
+      });
+      texts::SetLanguage(texts::kDefaultLanguage);
+      EXPECT_EQ(r.out.rfind(l == texts::Language::kGerman ? c.de : c.en, 0), 0u) << r.out;
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_NE(ReadFile(dir + "/t.jsonl").find(c.event), std::string::npos);
+    }
+  }
 }
