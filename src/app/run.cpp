@@ -32,6 +32,7 @@
 #include "platform/machine.h"
 #include "replay/recorded_start.h"
 #include "replay/scratch_directory.h"
+#include "texts/host_texts.h"
 
 namespace app {
 
@@ -108,10 +109,8 @@ std::unique_ptr<desktop::DesktopHost> MakeWindow(const Options& options, const D
   auto window = std::make_unique<desktop::DesktopHost>(d, out, err);
   if (!warnings.empty()) {
     // The lines themselves are on standard error; the window says that there are some.
-    const std::string lines =
-        warnings.size() == 1 ? "eine Zeile" : std::to_string(warnings.size()) + " Zeilen";
-    window->Note("settings", "Einstellungsdatei " + hosts::Printable(settingsPath) + ": " + lines +
-                                 " ohne Wirkung, dort gelten die Vorgaben");
+    window->Note("settings",
+                 texts::SettingsWithoutEffectNote(hosts::Printable(settingsPath), warnings.size()));
   }
   return window;
 }
