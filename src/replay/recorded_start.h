@@ -13,8 +13,9 @@ namespace replay {
 
 // For a script with a recording's header: the header checked (its levels
 // shipped or embedded, each embedded one a level file), the levels and the
-// table laid out in `scratch`, and `config` set to play there with the
-// recorded options. False with a one-line `error` that names `name`.
+// table laid out in `scratch`, `config` set to play there with the recorded
+// options, and the game's language set to the recorded one. False with a
+// one-line `error` that names `name`.
 bool SetUpReplay(const hosts::Script& script, const std::string& name, ScratchDirectory& scratch,
                  platform::MachineConfig& config, hosts::RecordingStart& start, std::string& error);
 

@@ -29,7 +29,9 @@ TEST(RecordingTest, AHeaderReadsBackToTheStartItWasWrittenFrom) {
   start.table = std::string("\x00\xFF\x10 abc", 7);
   start.noMouse = true;
   start.autopilot = true;
+  start.language = "en";
   const std::string header = hosts::FormatRecordingHeader(start, Shipped());
+  EXPECT_NE(header.find("#: language en\n"), std::string::npos);
   EXPECT_NE(header.find("#: level 1 " + hosts::Sha256Hex(kShippedBytes[0]) + "\n"),
             std::string::npos);
   EXPECT_EQ(header.find("#: level 1 data"), std::string::npos) << "shipped: named only";
@@ -53,6 +55,7 @@ TEST(RecordingTest, AHeaderReadsBackToTheStartItWasWrittenFrom) {
   EXPECT_EQ(read.noMouse, true);
   EXPECT_EQ(read.noJoystick, false);
   EXPECT_EQ(read.autopilot, true);
+  EXPECT_EQ(read.language, "en");
   EXPECT_FALSE(hosts::IsShippedLevelSet(read.levels, Shipped()));
 }
 
@@ -76,8 +79,10 @@ TEST(RecordingTest, EveryFaultOfAHeaderIsOneLineNamingIt) {
       {"an unknown option", "#: format 1\n#: options turbo\n",
        "r:2: '#: options' takes none, or no-mouse, no-joystick and autopilot, each once, not "
        "'turbo'"},
-      {"another language", "#: format 1\n#: language xx\n",
-       "r:2: '#: language' is de: this program knows no other language"},
+      {"an unknown language", "#: format 1\n#: language xx\n",
+       "r:2: '#: language' takes one of de, en, not 'xx'"},
+      {"two languages", "#: format 1\n#: language de en\n",
+       "r:2: '#: language' takes one of de, en"},
       {"a header line after the input", "#: format 1\n100 click\n#: table none\n",
        "r:3: a header line after the input"},
       {"an end before the last input", "#: format 1\n500 click\n#: end 100ms exit 0\n",

@@ -11,6 +11,7 @@
 #include "hosts/common/script_writer.h"
 #include "hosts/common/sha256.h"
 #include "platform/machine.h"
+#include "texts/language.h"
 
 namespace hosts {
 
@@ -231,8 +232,9 @@ bool RecordingHeaderReader::Field(std::string_view rest, std::string& error) {
   }
   if (field == "language") {
     if (!once(sawLanguage_)) return false;
-    if (w.size() != 2 || w[1] != "de") {
-      error = "'#: language' is de: this program knows no other language";
+    if (w.size() != 2 || !texts::LanguageOfCode(w[1])) {
+      error = "'#: language' takes one of " + std::string(texts::KnownLanguageCodes()) +
+              (w.size() == 2 ? ", not " + QuoteForMessage(w[1]) : std::string());
       return false;
     }
     header_.start.language = std::string(w[1]);
@@ -398,6 +400,7 @@ RecordingStart StartAsTheGameFindsIt(platform::Machine& machine, std::string_vie
   start.noMouse = machine.config().mouse != platform::MouseDriverKind::kComplete;
   start.noJoystick = !machine.config().joystick;
   start.autopilot = autopilot;
+  start.language = std::string(texts::CodeOf(texts::CurrentLanguage()));
   return start;
 }
 

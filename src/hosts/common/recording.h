@@ -5,7 +5,7 @@
 //
 //   #: format 1
 //   #: program 0.1.0
-//   #: language de
+//   #: language de                  (or en: the language of the game's texts)
 //   #: options none                 (or any of no-mouse no-joystick autopilot)
 //   #: level 1 SHA256               (each of the six, as the game read it; none
 //   #: level 1 data BASE64           when it did not open; its bytes follow when
@@ -43,8 +43,8 @@ using LevelSet = std::array<std::optional<std::string>, kLevelFiles>;
 // How a recorded game started.
 struct RecordingStart {
   int format = kRecordingFormat;
-  std::string program;  // the version that recorded it
-  std::string language = "de";
+  std::string program;               // the version that recorded it
+  std::string language = "de";       // the code of a language this program knows
   LevelSet levels;                   // as the game read them; none where one did not open
   std::optional<std::string> table;  // l.dat as it was, or none
   bool noMouse = false;
@@ -110,7 +110,8 @@ std::string LevelFileName(std::size_t i);
 
 // What the game on `machine` will find at its start, read as it reads it
 // (through the PC's own files, a read-only level directory joined): the six
-// level files and l.dat, with the options that change the game.
+// level files and l.dat, with the options that change the game, in the
+// language set for it.
 RecordingStart StartAsTheGameFindsIt(platform::Machine& machine, std::string_view program,
                                      bool autopilot);
 

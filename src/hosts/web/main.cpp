@@ -19,6 +19,7 @@
 #include "hosts/web/page_bridge.h"
 #include "hosts/web/web_host.h"
 #include "platform/machine.h"
+#include "texts/language.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ int main() {
       return Refuse(std::string("cannot make ") + kReplayDir + ": " + std::strerror(errno));
     }
     if (!hosts::LayOutRecordingStart(start, kReplayDir, config, error)) return Refuse(error);
+    // The texts it was recorded with.
+    texts::SetLanguage(texts::LanguageOfCode(start.language).value_or(texts::kDefaultLanguage));
     hosts::EndAsRecorded(script, config);
     table = 0;
   }
