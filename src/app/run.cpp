@@ -33,6 +33,7 @@
 #include "replay/recorded_start.h"
 #include "replay/scratch_directory.h"
 #include "texts/host_texts.h"
+#include "texts/language.h"
 
 namespace app {
 
@@ -93,15 +94,39 @@ bool OpenOutputs(const Options& options, const hosts::Script& script, outputs::R
   return true;
 }
 
+// The settings file of a window, with its problems in `warnings`.
+struct WindowSettings {
+  std::string path;  // "" for none
+  HostSettings settings;
+  std::vector<std::string> warnings;
+};
+
+WindowSettings ReadWindowSettings() {
+  WindowSettings s;
+  s.path = SettingsPath(ProcessEnvironment);
+  if (!s.path.empty()) s.settings = ReadSettings(s.path, IsKeyName, s.warnings);
+  return s;
+}
+
+// The language of the game: --language, else the settings file's (a
+// window's only), else German. A recording's replay plays in its own.
+texts::Language ChosenLanguage(const Options& options, const HostSettings& settings) {
+  for (const std::optional<std::string>* code : {&options.language, &settings.language}) {
+    if (!*code) continue;
+    if (std::optional<texts::Language> language = texts::LanguageOfCode(**code)) return *language;
+  }
+  return texts::kDefaultLanguage;
+}
+
 // The window, with the settings file's options (its problems warned about on
 // `err`) overridden by the command line's; not started yet.
 // `keptAtScale` is the scale the file gives, which a size kept goes with.
 std::unique_ptr<desktop::DesktopHost> MakeWindow(const Options& options, const DataPlace& place,
-                                                 const std::string& settingsPath, std::ostream& out,
+                                                 const WindowSettings& file, std::ostream& out,
                                                  std::ostream& err, int& keptAtScale) {
-  std::vector<std::string> warnings;
-  HostSettings settings;
-  if (!settingsPath.empty()) settings = ReadSettings(settingsPath, IsKeyName, warnings);
+  const HostSettings& settings = file.settings;
+  const std::vector<std::string>& warnings = file.warnings;
+  const std::string& settingsPath = file.path;
   for (const std::string& w : warnings) err << "rotorflug: " << w << '\n';
   desktop::DesktopOptions d = DesktopOptionsFor(options, settings);
   d.screenshotDir = ScreenshotDirectory(ProcessEnvironment, DirectoryOf(place.programPath));
@@ -278,6 +303,9 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   // The window, or without one the headless host; either hands the run's
   // outputs each retrace and trace line.
   const bool windowed = !options.headless;
+  // Read first: the file may choose the language in which everything is said.
+  const WindowSettings settings = windowed ? ReadWindowSettings() : WindowSettings{};
+  texts::SetLanguage(ChosenLanguage(options, settings.settings));
   outputs::RunOutputs outs;
   if (!OpenOutputs(options, script, outs, error)) return Fail(err, error);
   headless::HeadlessHost headless(out, outs);
@@ -316,11 +344,10 @@ int RunRotorflug(int argc, char** argv, const std::function<void()>& game, std::
   if (options.record && !record.Open(*options.record, error)) return Fail(err, error);
 
   std::unique_ptr<desktop::DesktopHost> window;
-  std::string settingsPath;
+  const std::string& settingsPath = settings.path;
   int keptAtScale = 0;
   if (windowed) {
-    settingsPath = SettingsPath(ProcessEnvironment);
-    window = MakeWindow(options, place, settingsPath, out, err, keptAtScale);
+    window = MakeWindow(options, place, settings, out, err, keptAtScale);
     if (!window->Start(error)) return Fail(err, error);
     window->SetOutputs(&outs);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <filesystem>
 #include <string>
@@ -310,5 +311,55 @@ TEST(RunTest, WhatTheGameReportsReachesTheRunsLinesInEveryLanguage) {
       EXPECT_EQ(r.err, c.err);
       EXPECT_NE(ReadFile(dir + "/t.jsonl").find(c.event), std::string::npos);
     }
+  }
+}
+
+// The game's language: a recording's own, else --language, else a window's
+// settings file, else German; a recording made in English says so.
+TEST(RunTest, TheGameRunsInTheLanguageChosenAndARecordingKeepsIt) {
+  const std::string dir = FreshDir("language");
+  const std::string config = dir + "/config";
+  std::filesystem::create_directories(config + "/rotorflug");
+  WriteFile(config + "/rotorflug/rotorflug.conf", "[game]\nlanguage = en\n");
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept = oldConfig ? oldConfig : "";
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  texts::Language seen = texts::Language::kGerman;
+  auto game = [&] {
+    seen = texts::CurrentLanguage();
+    pc::Halt(0);
+  };
+  const std::string rec = dir + "/en.rec";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    texts::Language language;
+  };
+  const Case cases[] = {
+      {"none chosen; a headless run reads no settings file",
+       {"--headless"},
+       texts::Language::kGerman},
+      {"--language en, recorded",
+       {"--headless", "--language", "en", "--record", rec},
+       texts::Language::kEnglish},
+      {"the recording's own before --language",
+       {"--headless", "--language", "de", "--script", rec},
+       texts::Language::kEnglish},
+      {"--language de", {"--headless", "--language", "de"}, texts::Language::kGerman},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    texts::SetLanguage(c.language == texts::Language::kGerman ? texts::Language::kEnglish
+                                                              : texts::Language::kGerman);
+    auto r = RunProgram(c.args, game);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(seen, c.language);
+  }
+  EXPECT_NE(ReadFile(rec).find("\n#: language en\n"), std::string::npos);
+  texts::SetLanguage(texts::kDefaultLanguage);
+  if (oldConfig) {
+    ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
   }
 }
