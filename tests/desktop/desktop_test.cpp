@@ -15,7 +15,7 @@
 #include "desktop/x_display.h"
 #include "hosts/common/script_writer.h"
 #include "hosts/common/trace_reader.h"
-#include "hosts/desktop/desktop_host.h"
+#include "hosts/desktop/picture_rect.h"
 #include "hosts/desktop/sharp_scale.h"
 #include "platform/clock.h"
 #include "screens/highscore.h"
@@ -183,30 +183,6 @@ std::vector<std::uint32_t> DesktopTest::HeadlessTitle() {
                       "headless");
   EXPECT_EQ(headless->Wait(60s), 124) << ReadText(headless->errPath());
   return ReadPng(Path("title.png"));
-}
-
-TEST(PictureRectTest, KeepsTheMonitorsShapeCentredWithBlackBorders) {
-  struct Case {
-    int w, h;
-    bool integer;
-    desktop::Rect want;
-  } cases[] = {
-      {960, 720, false, {0, 0, 960, 720}},        // the window at its start size
-      {1280, 720, false, {160, 0, 960, 720}},     // wide: borders left and right
-      {800, 1000, false, {0, 200, 800, 600}},     // tall: borders above and below
-      {320, 240, true, {0, 20, 320, 200}},        // whole multiples: 1 x 1 fits
-      {1600, 1200, true, {0, 0, 1600, 1200}},     // 5 x 6 blocks: exactly 4:3
-      {1920, 1080, true, {320, 40, 1280, 1000}},  // 4 x 5: the biggest near 4:3
-      {960, 720, true, {0, 60, 960, 600}},        // no near-4:3 blocks fit: 3 x 3
-      {300, 150, true, {-10, -25, 320, 200}},     // smaller than the picture: centred
-  };
-  for (const Case& c : cases) {
-    desktop::Rect r = desktop::PictureRect(c.w, c.h, c.integer);
-    EXPECT_EQ(r.x, c.want.x) << c.w << "x" << c.h << " integer " << c.integer;
-    EXPECT_EQ(r.y, c.want.y) << c.w << "x" << c.h << " integer " << c.integer;
-    EXPECT_EQ(r.w, c.want.w) << c.w << "x" << c.h << " integer " << c.integer;
-    EXPECT_EQ(r.h, c.want.h) << c.w << "x" << c.h << " integer " << c.integer;
-  }
 }
 
 // The window shows, pixel for pixel, what the headless host's screenshot shows

@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -16,6 +14,7 @@
 
 #include "hosts/common/run_program.h"
 #include "hosts/desktop/graphics_card.h"
+#include "hosts/desktop/picture_rect.h"
 #include "hosts/desktop/window_icon.h"
 #include "hosts/desktop/x11_errors.h"
 #include "hosts/outputs/png_writer.h"
@@ -120,45 +119,6 @@ bool DrawsWithCpu(SDL_Renderer* renderer, bool askedFor) {
 }
 
 }  // namespace
-
-Rect PictureRect(int w, int h, bool integerScale) {
-  int pw = 0, ph = 0;
-  if (integerScale) {
-    // The biggest blocks whose shape is within a tenth of the monitor's; when
-    // none is, the shape nearest to it.
-    const double tolerance = std::log(1.1);
-    int maxKx = std::max(1, w / kWidth), maxKy = std::max(1, h / kHeight);
-    double bestError = 0.0;
-    long bestArea = -1;
-    bool bestOk = false;
-    for (int kx = 1; kx <= maxKx; ++kx) {
-      for (int ky = 1; ky <= maxKy; ++ky) {
-        double aspect = (kWidth * kx) / static_cast<double>(kHeight * ky);
-        double error = std::fabs(std::log(aspect * 3.0 / 4.0));
-        bool ok = error <= tolerance;
-        long area = static_cast<long>(kWidth * kx) * (kHeight * ky);
-        bool better = bestArea < 0 || (ok && !bestOk) || (ok && bestOk && area > bestArea) ||
-                      (!ok && !bestOk &&
-                       (error < bestError - 1e-9 || (error < bestError + 1e-9 && area > bestArea)));
-        if (better) {
-          bestError = error;
-          bestArea = area;
-          bestOk = ok;
-          pw = kWidth * kx;
-          ph = kHeight * ky;
-        }
-      }
-    }
-  } else {
-    pw = w;
-    ph = w * 3 / 4;
-    if (ph > h) {
-      ph = h;
-      pw = h * 4 / 3;
-    }
-  }
-  return Rect{(w - pw) / 2, (h - ph) / 2, pw, ph};
-}
 
 std::optional<Key> KeyFromName(const std::string& name) {
   SDL_Scancode key = SDL_GetScancodeFromName(name.c_str());
@@ -710,18 +670,6 @@ void DesktopHost::Present(const hosts::Monitor& monitor, bool changed) {
   }
 }
 
-namespace {
-
-// The four strips of an output of w x h around the picture at `place`.
-std::array<SDL_Rect, 4> Borders(int w, int h, const Rect& place) {
-  return {{{0, 0, w, std::max(0, place.y)},
-           {0, place.y + place.h, w, std::max(0, h - place.y - place.h)},
-           {0, place.y, std::max(0, place.x), place.h},
-           {place.x + place.w, place.y, std::max(0, w - place.x - place.w), place.h}}};
-}
-
-}  // namespace
-
 void DesktopHost::PresentWithRenderer(const hosts::Monitor& monitor, bool changed) {
   if (changed) SDL_UpdateTexture(picture_, nullptr, monitor.pixels().data(), kWidth * 4);
   int outW = 0, outH = 0;
@@ -735,8 +683,9 @@ void DesktopHost::PresentWithRenderer(const hosts::Monitor& monitor, bool change
   // Black borders (the whole window drawn, as a flipped buffer needs,
   // without clearing what is then covered).
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  for (const SDL_Rect& b : Borders(outW, outH, place)) {
-    if (b.w > 0 && b.h > 0) SDL_RenderFillRect(renderer_, &b);
+  for (const Rect& b : Borders(outW, outH, place)) {
+    const SDL_Rect strip{b.x, b.y, b.w, b.h};
+    if (b.w > 0 && b.h > 0) SDL_RenderFillRect(renderer_, &strip);
   }
   int kx = std::max(1, dst.w / kWidth), ky = std::max(1, dst.h / kHeight);
   if (options_.integerScale || (dst.w == kWidth * kx && dst.h == kHeight * ky)) {
@@ -832,8 +781,9 @@ void DesktopHost::PresentInWindowPixels(const hosts::Monitor& monitor, bool chan
   if (part.w <= 0 || part.h <= 0) return;
   const SDL_Rect shown{place.x + left, place.y + top, part.w, part.h};
   if (whole) {
-    for (const SDL_Rect& b : Borders(surface->w, surface->h, place)) {
-      if (b.w > 0 && b.h > 0) SDL_FillRect(surface, &b, SDL_MapRGB(surface->format, 0, 0, 0));
+    for (const Rect& b : Borders(surface->w, surface->h, place)) {
+      const SDL_Rect strip{b.x, b.y, b.w, b.h};
+      if (b.w > 0 && b.h > 0) SDL_FillRect(surface, &strip, SDL_MapRGB(surface->format, 0, 0, 0));
     }
   }
   if (changed || whole) {

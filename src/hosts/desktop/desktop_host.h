@@ -75,12 +75,6 @@ struct DesktopOptions {
 // any case), or nothing for a name SDL does not know.
 std::optional<Key> KeyFromName(const std::string& name);
 
-// Where the 320 x 200 picture goes in an output of w x h pixels: the largest
-// 4:3 rectangle, centred. With `integerScale` every picture pixel becomes a
-// block of whole kx x ky pixels, kx : ky as near to the 5 : 6 of a 4:3 monitor
-// as whole numbers allow.
-Rect PictureRect(int w, int h, bool integerScale);
-
 class DesktopHost final : public hosts::RealTimeHost {
  public:
   // Console output goes to `console`, the host's own messages to `messages`.
