@@ -1,12 +1,12 @@
 // Golden games: whole games on the shipped levels, played headless and
 // compared byte for byte with their references in tests/golden/NAME/ (the
 // trace, a few screenshots, the digest of the sound and the final l.dat).
-// One of them is also kept as its recording (recording.rec, with its header)
-// and what --verify says of it (verify.json): the recording replays to the
-// same trace, and verifies to the same JSON.
-// Together they reach every screen and every handling. When a change is
-// meant to alter a game, `bash scripts/golden.sh` writes the references anew;
-// their diff is reviewed and committed with the change.
+// Two of them are also kept as their recording (recording.rec, with its
+// header) and what --verify says of it (verify.json): the recording replays
+// to the same trace, and verifies to the same JSON.
+// Together they reach every screen and every handling, in German and in
+// English. When a change is meant to alter a game, `bash scripts/golden.sh`
+// writes the references anew; their diff is reviewed and committed with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +43,10 @@ const GoldenGame kGames[] = {
     {"joystick", {}, {50, 700, 12000, 24500, 27500}},
     // The autopilot's demo: all six levels won, its name in the table.
     {"autopilot", {"--autopilot"}, {710, 100000, 250000, 443500, 445000}},
+    // In English, every screen: the prompt and the handling, the title, play,
+    // each result, a name with an apostrophe, parentheses and a colon, the
+    // menu and the farewell; its recording names the language and replays in it.
+    {"english", {"--language", "en"}, {50, 300, 2500, 10000, 19000, 39950, 41000, 42600}, true},
 };
 
 void PrintTo(const GoldenGame& game, std::ostream* os) {
@@ -154,13 +158,28 @@ TEST_P(GoldenGameTest, PlaysAsItsReferences) {
     ChildResult verified = RunChild({"--verify", (source / "recording.rec").string()});
     EXPECT_EQ(verified.code, 0) << verified.err;
     EXPECT_EQ(verified.out, ReadBytes(source / "verify.json"));
-    // Replayed from an empty directory, the recording is the same game.
+    // Replayed from an empty directory, the recording is the same game, in
+    // the language it names.
     const fs::path empty = FreshDir(std::string("golden_") + game.name + "_replay");
-    ChildResult replay =
-        RunChild({"--headless", "--data-dir", empty.string(), "--script",
-                  (source / "recording.rec").string(), "--trace", (out / "replay.jsonl").string()});
+    std::vector<std::string> replayArgs = {"--headless",
+                                           "--data-dir",
+                                           empty.string(),
+                                           "--script",
+                                           (source / "recording.rec").string(),
+                                           "--trace",
+                                           (out / "replay.jsonl").string()};
+    for (int ms : game.screenshotsMs) {
+      replayArgs.insert(
+          replayArgs.end(),
+          {"--screenshot", std::to_string(ms) + ":" + (out / ("replay-" + ShotName(ms))).string()});
+    }
+    ChildResult replay = RunChild(replayArgs);
     EXPECT_EQ(replay.code, 0) << replay.err;
     ExpectSameTrace(source / "trace.jsonl", out / "replay.jsonl");
+    for (int ms : game.screenshotsMs) {
+      EXPECT_EQ(ReadBytes(out / ("replay-" + ShotName(ms))), ReadBytes(source / ShotName(ms)))
+          << "replayed " << ShotName(ms);
+    }
     EXPECT_TRUE(fs::is_empty(empty));
   }
   // No reference left over from screenshots no longer taken.
