@@ -8,16 +8,15 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <thread>
 #include <type_traits>
 
 #include "hosts/common/run_program.h"
 #include "hosts/desktop/graphics_card.h"
 #include "hosts/desktop/picture_rect.h"
+#include "hosts/desktop/screenshot.h"
 #include "hosts/desktop/window_icon.h"
 #include "hosts/desktop/x11_errors.h"
-#include "hosts/outputs/png_writer.h"
 #include "platform/machine.h"
 
 namespace desktop {
@@ -910,34 +909,13 @@ bool DesktopHost::LastWindowSize(int& width, int& height) const {
   return true;
 }
 
-// The 320 x 200 picture on the screen, as --screenshot writes it, under a
-// name of the date and time that no file there has yet.
 void DesktopHost::SaveScreenshot() {
   if (!shown_ || options_.screenshotDir.empty()) return;
-  platform::Picture rgb{};
-  const std::vector<std::uint32_t>& pixels = shown_->pixels();
-  for (std::size_t i = 0; i < pixels.size() && i * 3 + 2 < rgb.size(); ++i) {
-    rgb[i * 3] = static_cast<std::uint8_t>(pixels[i] >> 16);
-    rgb[i * 3 + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
-    rgb[i * 3 + 2] = static_cast<std::uint8_t>(pixels[i]);
-  }
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::create_directories(options_.screenshotDir, ec);
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-  fs::path path = fs::path(options_.screenshotDir) / ("rotorflug_" + std::string(stamp) + ".png");
-  for (int n = 2; fs::exists(path, ec); ++n) {
-    path = fs::path(options_.screenshotDir) /
-           ("rotorflug_" + std::string(stamp) + "_" + std::to_string(n) + ".png");
-  }
   std::string error;
-  if (outputs::WritePng(path.string(), rgb, error)) {
-    messages_ << "rotorflug: picture saved as " << path.string() << '\n';
-    Note("screenshot", "Bildschirmfoto gespeichert: " + path.string());
+  if (std::optional<std::string> path = desktop::SaveScreenshot(
+          shown_->pixels(), options_.screenshotDir, std::time(nullptr), error)) {
+    messages_ << "rotorflug: picture saved as " << *path << '\n';
+    Note("screenshot", "Bildschirmfoto gespeichert: " + *path);
   } else {
     messages_ << "rotorflug: " << error << '\n';
     Note("screenshot", "Bildschirmfoto nicht gespeichert: " + error);

@@ -147,6 +147,7 @@ class DesktopHost final : public hosts::RealTimeHost {
   void RedrawWindow();
   void ToggleFullscreen();
   void Grab(bool on);
+  // F12: the picture on the screen saved in the player's pictures.
   void SaveScreenshot();
   void TogglePause();
   void ChangeSound(bool toggleMute, int volumeStep);
