@@ -59,6 +59,108 @@
   // The speaker's state: 'none' before the first click, key or touch.
   Object.defineProperty(rotorflug, 'sound', {get: () => (audio ? audio.state : 'none')});
 
+  // ---------------------------------------------------------------- language
+
+  // The game's language, the player's choice kept in the browser's storage:
+  // each program the page starts begins in it (a recording replays in the one
+  // it names). A change holds from the next game on. The page's own labels
+  // follow it; German is the default.
+  const kLanguageKey = 'rotorflug.language';
+  const kLanguages = ['de', 'en'];
+  const languageChoice = document.getElementById('language');
+  let language = 'de';
+  try {
+    const kept = window.localStorage.getItem(kLanguageKey);
+    if (kLanguages.includes(kept)) language = kept;
+  } catch (e) {
+    // no storage: German
+  }
+  Object.defineProperty(rotorflug, 'language', {get: () => language});
+
+  // The page's texts in English, by their German.
+  const kEnglish = {
+    'Rotorflug: das Spielbild. Tab: zu den Knöpfen der Seite': "Rotorflug: the game's picture. Tab: to the page's buttons",
+    Textbildschirm: 'Text screen',
+    'Neues Spiel': 'New game',
+    'Joystick links': 'Joystick left',
+    'Joystick rechts': 'Joystick right',
+    Menü: 'Menu',
+    'Feuer 1': 'Fire 1',
+    'Feuer 2': 'Fire 2',
+    'Beenden?': 'Quit?',
+    'Zurück zum Spiel': 'Back to the game',
+    'Rotorflug wird geladen …': 'Rotorflug is loading …',
+    'Die Aufnahme anhalten und von diesem Bild an selbst weiterspielen':
+      'Stop the recording and play on yourself from this picture',
+    Übernehmen: 'Take over',
+    'Die Aufnahme beenden und ein neues Spiel beginnen': 'End the recording and begin a new game',
+    'Eine Aufnahme (--record) abspielen; auch per Ablegen auf der Seite':
+      'Play a recording (--record); also by dropping it onto the page',
+    'Aufnahme abspielen': 'Play recording',
+    'Die Eingaben dieses Spiels als Skript speichern': "Save this game's input as a script",
+    'Aufnahme speichern': 'Save recording',
+    'Dieses Spiel an die Weltbestenliste schicken; sie spielt es nach und wertet es':
+      'Send this game to the world high scores, which replay and rank it',
+    Einreichen: 'Submit',
+    Eingereicht: 'Submitted',
+    'Die besten Spiele aller Spieler, jedes nachgespielt und geprüft': "Every player's best games, each replayed and checked",
+    Weltbestenliste: 'World high scores',
+    Vollbild: 'Full screen',
+    'Den Ton aus- und wieder einschalten': 'Turn the sound off and on again',
+    'Ton aus': 'Sound off',
+    'Ton an': 'Sound on',
+    Lautstärke: 'Volume',
+    'Die Sprache des Spiels, ab dem nächsten Spiel': "The game's language, from the next game on",
+    Schließen: 'Close',
+    Liste: 'List',
+    Alle: 'All',
+    Maus: 'Mouse',
+    Platz: 'Rank',
+    Punkte: 'Points',
+    Gewonnen: 'Won',
+    Sieg: 'Won',
+    Aufnahme: 'Recording',
+    Ansehen: 'Watch',
+    Zurück: 'Back',
+    Weiter: 'Next',
+    'Andere Bestenliste': 'Another high-score board',
+    'Adresse (leer: die dieser Seite)': "Address (empty: this page's)",
+    '◀ ▶: Joystick · Feuer 1 und 2: seine Knöpfe': '◀ ▶: joystick · Fire 1 and 2: its buttons',
+    'Wischen: Maus · Tippen: Klick': 'Swipe: mouse · Tap: click',
+    'Ins Bild tippen: Maus · „Joystick“: Joystick': 'Tap the picture: mouse · “Joystick”: joystick',
+    '← →, Strg, ↑ oder Gamepad: Joystick · Esc: aufgeben · Tab: zu den Knöpfen':
+      '← →, Ctrl, ↑ or gamepad: joystick · Esc: give up · Tab: to the buttons',
+    'Maus: bewegen, klicken · Esc: aufgeben · Tab: zu den Knöpfen': 'Mouse: move, click · Esc: give up · Tab: to the buttons',
+    'Klick ins Bild: Maus · Strg links: Joystick · Tab: zu den Knöpfen':
+      'Click the picture: mouse · Left Ctrl: joystick · Tab: to the buttons',
+  };
+  const tr = (text) => (language === 'en' && kEnglish[text]) || text;
+
+  // The labels of the page as it came, each with its German; the texts that
+  // change as the game goes (the status, the help line, the mute button) are
+  // put in by their own code, through tr().
+  const ownTexts = new Set(['status', 'help', 'mute']);
+  const labels = [];
+  for (const e of document.body.querySelectorAll('*')) {
+    if (ownTexts.has(e.id)) continue;
+    const text = e.children.length === 0 && kEnglish[e.textContent] ? e.textContent : null;
+    const attributes = ['title', 'aria-label', 'placeholder'].filter((a) => kEnglish[e.getAttribute(a)]);
+    if (text || attributes.length) {
+      labels.push({e, text, attributes: Object.fromEntries(attributes.map((a) => [a, e.getAttribute(a)]))});
+    }
+  }
+
+  function applyLanguage() {
+    document.documentElement.lang = language;
+    languageChoice.value = language;
+    for (const {e, text, attributes} of labels) {
+      if (text) e.textContent = tr(text);
+      for (const [a, german] of Object.entries(attributes)) e.setAttribute(a, tr(german));
+    }
+  }
+  applyLanguage();
+  if (status.textContent === 'Rotorflug wird geladen …') status.textContent = tr(status.textContent);
+
   // The page keeps itself for playing offline (sw.js), installed or not; a
   // page from an insecure address plays without.
   if ('serviceWorker' in navigator && window.isSecureContext) {
@@ -248,7 +350,7 @@
 
   function applySound() {
     muteButton.setAttribute('aria-pressed', String(sound.muted));
-    muteButton.textContent = sound.muted ? 'Ton an' : 'Ton aus';
+    muteButton.textContent = tr(sound.muted ? 'Ton an' : 'Ton aus');
     volumeSlider.value = String(sound.volume);
     volumeSlider.setAttribute('aria-valuetext', sound.volume + ' %');
     if (output) output.gain.value = sound.muted ? 0 : (sound.volume / 100) ** 2;
@@ -256,7 +358,7 @@
 
   function keepSound() {
     applySound();
-    note(sound.muted ? 'Ton aus' : 'Lautstärke ' + sound.volume + ' %');
+    note(sound.muted ? tr('Ton aus') : tr('Lautstärke') + ' ' + sound.volume + ' %');
     try {
       window.localStorage.setItem(kSoundKey, JSON.stringify(sound));
     } catch (e) {
@@ -620,6 +722,7 @@
     } else {
       text = 'Klick ins Bild: Maus · Strg links: Joystick · Tab: zu den Knöpfen';
     }
+    text = tr(text);
     if (help.textContent !== text) help.textContent = text;
   }
 
@@ -785,7 +888,7 @@
     if (finished) return;
     if (!nameForm.hidden && !nameOver) return endName('Esc'); // after the keys the field has still to hand over
     if (escEndsTheProgram() && !escConfirm) {
-      escButton.textContent = 'Beenden?';
+      escButton.textContent = tr('Beenden?');
       escButton.classList.add('asking');
       escConfirm = setTimeout(cancelEsc, kEscConfirmMs);
       return;
@@ -1132,7 +1235,7 @@
   // from; `onBegin` is called as the new game begins.
   function startRun(scriptText, tableStorage, {name = null, onBegin = null} = {}) {
     if (starting) starting.retired = true; // a start not yet begun gives way
-    const next = {...calls, scriptText, tableStorage, name, retired: false};
+    const next = {...calls, scriptText, tableStorage, name, language, retired: false};
     next.begin = () => {
       if (next.retired) return;
       starting = null;
@@ -1151,6 +1254,7 @@
       .then((create) =>
         create({
           page: next,
+          arguments: ['--language', next.language],
           print: (text) => consoleText(text + '\n'),
           printErr: (text) => console.warn(text),
           onAbort: (what) => {
@@ -1238,9 +1342,36 @@
   function updateRunControls() {
     // A script of the address (a test's) plays to its end.
     const replaying = Boolean(run) && run.scriptText !== null && !finished && run.tableStorage === 0;
+    // A game under way in the language chosen before: a new one begins in the new one.
+    const otherLanguage = Boolean(run) && !finished && run.scriptText === null && run.language !== language;
     takeOverButton.hidden = !replaying || Boolean(run.takenOver);
-    newGameBarButton.hidden = !replaying;
+    newGameBarButton.hidden = !replaying && !otherLanguage;
   }
+
+  // Chosen with the pointer, the choice gives the keys back to the game; from
+  // the keyboard it keeps them, for the next Tab.
+  let languageByPointer = false;
+  languageChoice.addEventListener('pointerdown', () => {
+    languageByPointer = true;
+  });
+  languageChoice.addEventListener('keydown', () => {
+    languageByPointer = false;
+  });
+  languageChoice.addEventListener('change', () => {
+    if (languageByPointer) languageChoice.blur();
+    if (!kLanguages.includes(languageChoice.value)) return;
+    language = languageChoice.value;
+    try {
+      window.localStorage.setItem(kLanguageKey, language);
+    } catch (e) {
+      // no storage: it holds for this page
+    }
+    applyLanguage();
+    applySound();
+    updateHelp();
+    updateRunControls();
+    if (!newGameBarButton.hidden) note(language === 'en' ? 'English from the next game on' : 'Deutsch ab dem nächsten Spiel');
+  });
 
   takeOverButton.addEventListener('click', takeOver);
   newGameButton.addEventListener('click', newGame);
@@ -1456,7 +1587,7 @@
       cell(row, entry.won ? 'ja' : 'nein', 'won');
       const watchButton = document.createElement('button');
       watchButton.type = 'button';
-      watchButton.textContent = 'Ansehen';
+      watchButton.textContent = tr('Ansehen');
       watchButton.addEventListener('click', () => watch(entry));
       cell(row, '').appendChild(watchButton);
       boardRows.appendChild(row);
@@ -1572,7 +1703,7 @@
     ownRun = null;
     submitButton.hidden = false;
     submitButton.disabled = false;
-    submitButton.textContent = 'Einreichen';
+    submitButton.textContent = tr('Einreichen');
   }
 
   const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -1635,7 +1766,7 @@
       if (!boardView.hidden) showBoard();
     } finally {
       submitButton.disabled = sent;
-      if (sent) submitButton.textContent = 'Eingereicht';
+      if (sent) submitButton.textContent = tr('Eingereicht');
     }
   }
 

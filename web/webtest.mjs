@@ -61,6 +61,10 @@
 //    German line naming it, and the game under way goes on; a replay whose
 //    input goes on for minutes is taken over by the player, or replaced by a
 //    fresh game.
+// 17. English chosen on the page: the game under way stays as it is and the
+//    bar offers a new one, which shows the English start-up prompt of the
+//    native program's --language en, with the page's labels in English; the
+//    choice outlives a reload. German is the default.
 // The phone's checks (8) also hold the layout: the picture 95 % of the
 // height sideways and the full width upright, no pad without its controls,
 // every control at least 44 x 44 and on the screen, also above the device's
@@ -578,7 +582,7 @@ const nanosAsMs = (ns) => `${ns / 1000000n}.${String(ns % 1000000n).padStart(6, 
 
 // The native program, headless, in a directory of its own with the level
 // files (and the table, if given): its screenshots, trace and exit code.
-function runNative(name, script, {screenshots = {}, table = null, maxTime = null} = {}) {
+function runNative(name, script, {screenshots = {}, table = null, maxTime = null, language = null} = {}) {
   const dir = path.join(work, name);
   fs.mkdirSync(dir);
   for (let n = 1; n <= 6; ++n) fs.copyFileSync(path.join(levelDir, `lev${n}.lev`), path.join(dir, `lev${n}.lev`));
@@ -587,6 +591,7 @@ function runNative(name, script, {screenshots = {}, table = null, maxTime = null
   const args = ['--headless', '--script', 'script.txt', '--data-dir', dir, '--trace', 'trace.jsonl', '--record', 'record.txt'];
   for (const [file, ms] of Object.entries(screenshots)) args.push('--screenshot', `${ms}:${file}`);
   if (maxTime) args.push('--max-time', String(maxTime));
+  if (language) args.push('--language', language);
   const run = spawnSync(nativeProgram, args, {cwd: dir, encoding: 'utf8'});
   const pictures = Object.fromEntries(Object.keys(screenshots).map((f) => [f, readPng(path.join(dir, f)).rgb]));
   const trace = fs.readFileSync(path.join(dir, 'trace.jsonl'), 'utf8').split('\n').filter(Boolean);
@@ -1507,6 +1512,50 @@ await check('a bad recording leaves the game alone, and a replay can be taken ov
   await waitForScreen('startup');
   assert.ok(await page.locator('#take-over').isHidden());
   assert.ok(frames > 0);
+  assert.deepEqual(consoleErrors, []);
+});
+
+await check('English chosen on the page starts the next game in it, and is kept', async () => {
+  const prompts = {};
+  for (const language of ['de', 'en']) {
+    const native = runNative(`prompt-${language}`, '', {screenshots: {'prompt.png': 1000}, maxTime: 2, language});
+    assert.equal(native.code, 124, native.stderr);
+    prompts[language] = native.pictures['prompt.png'];
+  }
+  assert.ok(compare(prompts.en, [[prompts.de]]), 'the English prompt is not the German one');
+  const startAnew = async () => {
+    await page.reload();
+    await syncOn('startup');
+  };
+  consoleErrors.length = 0;
+  await gotoWithRealFocus(`${origin}/`);
+  await syncOn('startup');
+  assert.equal(await page.inputValue('#language'), 'de', 'German is the default');
+  await expectShown('prompt-de', prompts.de, clock.now() + 10000);
+  assert.ok(await page.locator('#new-game-bar').isHidden());
+
+  await page.selectOption('#language', 'en');
+  await page.waitForSelector('#new-game-bar:not([hidden])');
+  assert.equal(await page.textContent('#new-game-bar'), 'New game');
+  assert.equal(await page.evaluate(() => window.rotorflug.runs), 1);
+  await expectShown('prompt-de-under-way', prompts.de, clock.now() + 10000);
+  await page.click('#new-game-bar');
+  await page.waitForFunction(() => window.rotorflug.runs === 2, null, {timeout: 10000});
+  await syncOn('startup');
+  await expectShown('prompt-en', prompts.en, clock.now() + 10000);
+  assert.ok(await page.locator('#new-game-bar').isHidden());
+  assert.equal(await page.textContent('#help'), 'Click the picture: mouse · Left Ctrl: joystick · Tab: to the buttons');
+  assert.equal(await page.getAttribute('#replay', 'title'), 'Play a recording (--record); also by dropping it onto the page');
+
+  await startAnew();
+  assert.equal(await page.inputValue('#language'), 'en', 'the choice outlives a reload');
+  assert.equal(await page.getAttribute('html', 'lang'), 'en');
+  await expectShown('prompt-en-reloaded', prompts.en, clock.now() + 10000);
+  // German again, for whatever comes after.
+  await page.selectOption('#language', 'de');
+  await startAnew();
+  await expectShown('prompt-de-again', prompts.de, clock.now() + 10000);
+  assert.equal(await page.textContent('#help'), 'Klick ins Bild: Maus · Strg links: Joystick · Tab: zu den Knöpfen');
   assert.deepEqual(consoleErrors, []);
 });
 

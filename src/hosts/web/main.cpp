@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/main_sequence.h"
@@ -42,9 +43,20 @@ void TellNameCharacters() {
   rf_name_characters(codes.data(), static_cast<std::int32_t>(codes.size()));
 }
 
+// The language the page starts the game in, as `--language CODE`: the
+// player's choice there. German for none, or for a code this build does not know.
+void UseLanguageOfPage(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string_view(argv[i]) != "--language") continue;
+    if (auto language = texts::LanguageOfCode(argv[i + 1])) texts::SetLanguage(*language);
+  }
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Before the script: a recording replays in the language it names.
+  UseLanguageOfPage(argc, argv);
   TellNameCharacters();
   hosts::Script script;
   // Bounded as a script file is: one too large is never copied in.
