@@ -35,16 +35,8 @@ static_assert(kKeyLeft == SDL_SCANCODE_LEFT && kKeyRight == SDL_SCANCODE_RIGHT &
               kKeyLeftCtrl == SDL_SCANCODE_LCTRL && kKeyUp == SDL_SCANCODE_UP);
 static_assert(kKeyPause == SDL_SCANCODE_PAUSE && kKeyMute == SDL_SCANCODE_F8 &&
               kKeyVolumeDown == SDL_SCANCODE_F9 && kKeyVolumeUp == SDL_SCANCODE_F10);
-static_assert(std::is_same_v<SDL_AudioDeviceID, std::uint32_t> &&
-              std::is_same_v<SDL_JoystickID, std::int32_t>);
+static_assert(std::is_same_v<SDL_JoystickID, std::int32_t>);
 
-// Sound: the device plays what is queued, kSoundLead behind the picture. A
-// queue that ran dry (the program was held up) starts again with the lead; one
-// that grew past kSoundMaxQueue (the sound card's clock runs slow) drops the
-// excess.
-constexpr Nanos kSoundLead = 20 * kMillisecond;
-constexpr Nanos kSoundMaxQueue = 60 * kMillisecond;
-constexpr int kSoundDeviceSamples = 256;  // 5.8 ms a buffer at 44100 Hz
 // The PC key a special key of the keyboard gives, by name; nothing for other keys.
 const char* PcKeyName(SDL_Keycode key) {
   switch (key) {
@@ -131,12 +123,13 @@ DesktopHost::DesktopHost(const DesktopOptions& options, std::ostream& console,
       options_(options),
       console_(console),
       messages_(messages),
-      counterHz_(SDL_GetPerformanceFrequency()) {}
+      counterHz_(SDL_GetPerformanceFrequency()),
+      sound_(options.mute, options.volume) {}
 
 DesktopHost::~DesktopHost() {
   CloseWindow();
   if (controller_) SDL_GameControllerClose(controller_);
-  if (audio_) SDL_CloseAudioDevice(audio_);
+  sound_.Close();
   SDL_Quit();
 }
 
@@ -183,33 +176,13 @@ bool DesktopHost::Start(std::string& error) {
   }
   // Without controller support the arrow keys are the stick.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-  if (!options_.mute && !OpenSound()) {
-    messages_ << "rotorflug: no sound (" << SDL_GetError() << "); playing without\n";
+  std::string why;
+  if (!sound_.Start(why)) {
+    messages_ << "rotorflug: no sound (" << why << "); playing without\n";
     messages_.flush();
   }
   counterHz_ = SDL_GetPerformanceFrequency();
   return true;
-}
-
-bool DesktopHost::OpenSound() {
-  if (audio_) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    SDL_AudioSpec want{}, have{};
-    want.freq = sound_.sampleRate();
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = kSoundDeviceSamples;
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  }
-  if (audio_) SDL_PauseAudioDevice(audio_, 0);
-  return audio_ != 0;
-}
-
-void DesktopHost::CloseSound() {
-  if (!audio_) return;
-  SDL_CloseAudioDevice(audio_);
-  audio_ = 0;
-  soundRead_.reset();
 }
 
 Nanos DesktopHost::RealNow() {
@@ -264,28 +237,22 @@ void DesktopHost::TogglePause() {
 
 // The speaker's loudness in steps, or off and on; the window says which.
 void DesktopHost::ChangeSound(bool toggleMute, int volumeStep) {
-  soundChanged_ = true;
-  if (toggleMute) {
-    options_.mute = !options_.mute;
-    if (options_.mute) {
-      CloseSound();
-    } else if (!OpenSound()) {
-      messages_ << "rotorflug: no sound (" << SDL_GetError() << ")\n";
-      messages_.flush();
-    }
+  std::string why;
+  if (!sound_.Change(toggleMute, volumeStep, why)) {
+    messages_ << "rotorflug: no sound (" << why << ")\n";
+    messages_.flush();
   }
-  options_.volume = std::clamp(options_.volume + volumeStep, 0, 100);
-  if (options_.mute) {
+  if (sound_.muted()) {
     Note("sound", "Ton aus");
   } else {
-    Note("sound", "Lautst\u00e4rke: " + std::to_string(options_.volume) + " %");
+    Note("sound", "Lautst\u00e4rke: " + std::to_string(sound_.volume()) + " %");
   }
 }
 
 bool DesktopHost::SoundChanged(bool& mute, int& volume) const {
-  mute = options_.mute;
-  volume = options_.volume;
-  return soundChanged_;
+  mute = sound_.muted();
+  volume = sound_.volume();
+  return sound_.changed();
 }
 
 void DesktopHost::HandleEvent(const SDL_Event& e, Nanos at) {
@@ -815,40 +782,10 @@ void DesktopHost::PresentInWindowPixels(const hosts::Monitor& monitor, bool chan
   }
 }
 
-void DesktopHost::FeedSound(Machine& machine) {
-  // Muted or without a device, the window reads nothing of the speaker.
-  if (!audio_) return;
-  if (!soundRead_) soundRead_.emplace(machine.speaker());
-  if (machine.Now() <= sound_.renderedUntil()) return;
-  samples_.clear();
-  sound_.Render(*soundRead_, machine.Now(), samples_);
-  if (options_.volume < 100) {
-    for (std::int16_t& sample : samples_) {
-      sample = static_cast<std::int16_t>(sample * std::clamp(options_.volume, 0, 100) / 100);
-    }
-  }
-  const auto rate = static_cast<std::size_t>(sound_.sampleRate());
-  const std::size_t lead = rate * kSoundLead / platform::kSecond;
-  const std::size_t most = rate * kSoundMaxQueue / platform::kSecond;
-  std::size_t queued = SDL_GetQueuedAudioSize(audio_) / sizeof(std::int16_t);
-  if (queued == 0) {
-    samples_.insert(samples_.begin(), lead, 0);
-  } else if (queued + samples_.size() > most) {
-    std::size_t excess = std::min(queued + samples_.size() - lead, samples_.size());
-    samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(excess));
-  }
-  if (!samples_.empty()) {
-    SDL_QueueAudio(audio_, samples_.data(),
-                   static_cast<Uint32>(samples_.size() * sizeof(std::int16_t)));
-  }
-}
-
 void DesktopHost::Finish(Machine& machine) {
   FeedSound(machine);
-  if (audio_ && !quitRequested()) {
-    // Let the last tones play out (the exit animation ends with one).
-    for (int i = 0; i < 50 && SDL_GetQueuedAudioSize(audio_) > 0; ++i) SDL_Delay(10);
-  }
+  // Let the last tones play out (the exit animation ends with one).
+  if (!quitRequested()) sound_.PlayOut();
   const std::string rest = consoleLines_.Flush();
   if (!rest.empty()) Note("game", rest, true);
   if (!quitRequested() && mustReadUntil_ > RealNow()) HoldForNotes();

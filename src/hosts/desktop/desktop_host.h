@@ -15,7 +15,7 @@
 #include "hosts/common/console.h"
 #include "hosts/common/console_lines.h"
 #include "hosts/common/real_time_host.h"
-#include "hosts/common/sound_renderer.h"
+#include "hosts/desktop/desktop_sound.h"
 #include "hosts/desktop/note_overlay.h"
 #include "hosts/desktop/sharp_scale.h"
 #include "hosts/outputs/run_outputs.h"
@@ -50,7 +50,6 @@ constexpr Key kKeyPause = 72;       // Pause: stops the game and goes on
 constexpr Key kKeyMute = 65;        // F8: sound off and on
 constexpr Key kKeyVolumeDown = 66;  // F9
 constexpr Key kKeyVolumeUp = 67;    // F10
-constexpr int kVolumeStep = 10;
 
 struct DesktopOptions {
   bool fullscreen = false;
@@ -124,7 +123,7 @@ class DesktopHost final : public hosts::RealTimeHost {
   void DrawNotesWithRenderer(const Rect& place);
   void PresentWithRenderer(const hosts::Monitor& monitor, bool changed);
   void PresentInWindowPixels(const hosts::Monitor& monitor, bool changed);
-  void FeedSound(platform::Machine& machine) override;
+  void FeedSound(platform::Machine& machine) override { sound_.Feed(machine); }
   void BeforeRetrace(platform::Machine& machine, platform::Nanos time) override;
 
   void HandleEvent(const SDL_Event& e, platform::Nanos at);
@@ -151,8 +150,6 @@ class DesktopHost final : public hosts::RealTimeHost {
   void SaveScreenshot();
   void TogglePause();
   void ChangeSound(bool toggleMute, int volumeStep);
-  bool OpenSound();
-  void CloseSound();
   // The notes the player must read have been shown long enough, or the
   // player has seen them (a key, a click, the window closed).
   void HoldForNotes();
@@ -169,7 +166,6 @@ class DesktopHost final : public hosts::RealTimeHost {
   platform::Nanos mustReadUntil_ = 0;  // the end of the notes the window stays open for
   bool textMode_ = false;              // the card shows text: the window is black
   bool held_ = false;                  // the player paused the game (Pause)
-  bool soundChanged_ = false;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -200,10 +196,7 @@ class DesktopHost final : public hosts::RealTimeHost {
   platform::Nanos refresh_ = platform::kSecond / 60;
   std::uint64_t counterHz_ = 1;
 
-  std::uint32_t audio_ = 0;                           // SDL's sound device; 0 for none
-  std::optional<platform::SpeakerReader> soundRead_;  // while the sound device is open
-  hosts::SoundRenderer sound_;
-  std::vector<std::int16_t> samples_;
+  DesktopSound sound_;
 
   SDL_GameController* controller_ = nullptr;
   std::int32_t controllerId_ = -1;  // SDL's joystick instance
