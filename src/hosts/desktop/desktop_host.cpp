@@ -9,7 +9,6 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
-#include <type_traits>
 
 #include "hosts/common/run_program.h"
 #include "hosts/desktop/graphics_card.h"
@@ -31,64 +30,8 @@ constexpr int kWidth = platform::kScreenWidth;
 constexpr int kHeight = platform::kScreenHeight;
 
 // The header stands in for SDL's types with its own.
-static_assert(kKeyLeft == SDL_SCANCODE_LEFT && kKeyRight == SDL_SCANCODE_RIGHT &&
-              kKeyLeftCtrl == SDL_SCANCODE_LCTRL && kKeyUp == SDL_SCANCODE_UP);
 static_assert(kKeyPause == SDL_SCANCODE_PAUSE && kKeyMute == SDL_SCANCODE_F8 &&
               kKeyVolumeDown == SDL_SCANCODE_F9 && kKeyVolumeUp == SDL_SCANCODE_F10);
-static_assert(std::is_same_v<SDL_JoystickID, std::int32_t>);
-
-// The PC key a special key of the keyboard gives, by name; nothing for other keys.
-const char* PcKeyName(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_ESCAPE:
-      return "Esc";
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return "Enter";
-    case SDLK_BACKSPACE:
-      return "Backspace";
-    case SDLK_TAB:
-      return "Tab";
-    case SDLK_UP:
-      return "Up";
-    case SDLK_DOWN:
-      return "Down";
-    case SDLK_LEFT:
-      return "Left";
-    case SDLK_RIGHT:
-      return "Right";
-    case SDLK_HOME:
-      return "Home";
-    case SDLK_END:
-      return "End";
-    case SDLK_PAGEUP:
-      return "PgUp";
-    case SDLK_PAGEDOWN:
-      return "PgDn";
-    case SDLK_INSERT:
-      return "Ins";
-    case SDLK_DELETE:
-      return "Del";
-    case SDLK_F1:
-      return "F1";
-    case SDLK_F2:
-      return "F2";
-    case SDLK_F3:
-      return "F3";
-    case SDLK_F4:
-      return "F4";
-    case SDLK_F5:
-      return "F5";
-    case SDLK_F6:
-      return "F6";
-    case SDLK_F7:
-      return "F7";
-    // F8 to F10 are the sound's, F11 switches full screen, F12 saves the
-    // picture, Pause stops the game.
-    default:
-      return nullptr;
-  }
-}
 
 // True for SDL's software renderer, and for an OpenGL renderer whose driver
 // rasterises on the processor unless the player asked for it by name.
@@ -111,12 +54,6 @@ bool DrawsWithCpu(SDL_Renderer* renderer, bool askedFor) {
 
 }  // namespace
 
-std::optional<Key> KeyFromName(const std::string& name) {
-  SDL_Scancode key = SDL_GetScancodeFromName(name.c_str());
-  if (key == SDL_SCANCODE_UNKNOWN) return std::nullopt;
-  return key;
-}
-
 DesktopHost::DesktopHost(const DesktopOptions& options, std::ostream& console,
                          std::ostream& messages)
     : hosts::RealTimeHost(hosts::PixelOrder::kXrgb, {options.pauseWhenAway, options.joystick}),
@@ -124,11 +61,12 @@ DesktopHost::DesktopHost(const DesktopOptions& options, std::ostream& console,
       console_(console),
       messages_(messages),
       counterHz_(SDL_GetPerformanceFrequency()),
-      sound_(options.mute, options.volume) {}
+      sound_(options.mute, options.volume),
+      input_(input(), {options.stickLeft, options.stickRight, options.button1, options.button2}) {}
 
 DesktopHost::~DesktopHost() {
   CloseWindow();
-  if (controller_) SDL_GameControllerClose(controller_);
+  input_.LetGoOfGamepad();
   sound_.Close();
   SDL_Quit();
 }
@@ -279,28 +217,28 @@ void DesktopHost::HandleEvent(const SDL_Event& e, Nanos at) {
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      HandleKey(e.key);
+      if (!HandleWindowKey(e.key)) input_.OnKey(e.key, at);
       break;
     case SDL_TEXTINPUT:
-      HandleText(e.text, at);
+      input_.OnText(e.text, at);
       break;
     case SDL_MOUSEMOTION:
-      HandleMouseMotion(e.motion, at);
+      input_.OnMouseMotion(e.motion, shownWidth_, at);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      HandleMouseButton(e.button, at);
+      input_.OnMouseButton(e.button, window_ != nullptr, at);
       break;
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
-      HandleControllerDevice(e.cdevice, at);
+      input_.OnGamepadDevice(e.cdevice, at);
       break;
     case SDL_CONTROLLERAXISMOTION:
-      HandleControllerAxis(e.caxis, at);
+      input_.OnGamepadAxis(e.caxis, at);
       break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-      HandleControllerButton(e.cbutton);
+      input_.OnGamepadButton(e.cbutton, at);
       break;
     default:
       break;
@@ -313,12 +251,12 @@ void DesktopHost::HandleWindowEvent(const SDL_WindowEvent& window) {
       RequestQuit();
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      Grab(true);
+      input_.Grab(true, window_ != nullptr);
       focusLost_ = false;
       UpdateAway();
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      Grab(false);
+      input_.Grab(false, window_ != nullptr);
       focusLost_ = true;
       UpdateAway();
       break;
@@ -351,126 +289,33 @@ void DesktopHost::HandleWindowEvent(const SDL_WindowEvent& window) {
   }
 }
 
-void DesktopHost::HandleKey(const SDL_KeyboardEvent& key) {
-  Nanos at = inputTime();
+bool DesktopHost::HandleWindowKey(const SDL_KeyboardEvent& key) {
   bool down = key.type == SDL_KEYDOWN;
   SDL_Keycode sym = key.keysym.sym;
   if (sym == SDLK_F11 || (sym == SDLK_RETURN && (key.keysym.mod & KMOD_ALT))) {
     if (down && !key.repeat) ToggleFullscreen();
-    return;
+    return true;
   }
   if (sym == SDLK_F12) {
     if (down && !key.repeat) SaveScreenshot();
-    return;
+    return true;
   }
   switch (key.keysym.scancode) {
     case SDL_SCANCODE_PAUSE:
       if (down && !key.repeat) TogglePause();
-      return;
+      return true;
     case SDL_SCANCODE_F8:
       if (down && !key.repeat) ChangeSound(true, 0);
-      return;
+      return true;
     case SDL_SCANCODE_F9:
       if (down) ChangeSound(false, -kVolumeStep);
-      return;
+      return true;
     case SDL_SCANCODE_F10:
       if (down) ChangeSound(false, kVolumeStep);
-      return;
+      return true;
     default:
-      break;
+      return false;
   }
-  // Without a gamepad these keys are the joystick, and never keys.
-  // A letter among them types nothing either: its text, which follows the
-  // key, is dropped.
-  const SDL_Scancode code = key.keysym.scancode;
-  if ((code == options_.stickLeft && input().StickKey(-1, down, at)) ||
-      (code == options_.stickRight && input().StickKey(1, down, at)) ||
-      (code == options_.button1 && input().StickButtonKey(1, down, at)) ||
-      (code == options_.button2 && input().StickButtonKey(2, down, at))) {
-    dropText_ = down;
-    return;
-  }
-  dropText_ = false;
-  if (!down) return;
-  if (const char* name = PcKeyName(sym)) input().Key(name, at);
-}
-
-void DesktopHost::HandleText(const SDL_TextInputEvent& text, Nanos at) {
-  if (!dropText_) input().Text(text.text, at);
-  dropText_ = false;
-}
-
-void DesktopHost::HandleMouseMotion(const SDL_MouseMotionEvent& motion, Nanos at) {
-  if (grabbed_) input().MouseMotion(motion.xrel, motion.yrel, shownWidth_, at);
-}
-
-void DesktopHost::HandleMouseButton(const SDL_MouseButtonEvent& button, Nanos at) {
-  bool down = button.type == SDL_MOUSEBUTTONDOWN;
-  if (!grabbed_) {
-    if (down) Grab(true);  // a click into the window takes the mouse again
-    return;
-  }
-  if (button.button == SDL_BUTTON_LEFT) input().MouseButton(0, down, at);
-  if (button.button == SDL_BUTTON_RIGHT) input().MouseButton(1, down, at);
-}
-
-// The first gamepad plugged in is the joystick until it is pulled out.
-void DesktopHost::HandleControllerDevice(const SDL_ControllerDeviceEvent& device, Nanos at) {
-  if (device.type == SDL_CONTROLLERDEVICEADDED) {
-    if (!controller_) {
-      OpenController(device.which);
-      input().SetPadConnected(controller_ != nullptr, at);
-    }
-  } else if (controller_ && device.which == controllerId_) {
-    CloseController();
-  }
-}
-
-void DesktopHost::HandleControllerAxis(const SDL_ControllerAxisEvent& axis, Nanos at) {
-  if (controller_ && axis.which == controllerId_ && axis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
-    input().PadAxis(axis.value / 32767.0, at);
-  }
-}
-
-void DesktopHost::HandleControllerButton(const SDL_ControllerButtonEvent& button) {
-  if (!controller_ || button.which != controllerId_) return;
-  Nanos at = inputTime();
-  bool down = button.type == SDL_CONTROLLERBUTTONDOWN;
-  switch (button.button) {
-    case SDL_CONTROLLER_BUTTON_A:
-    case SDL_CONTROLLER_BUTTON_X:
-      input().PadButton(1, down, at);
-      break;
-    case SDL_CONTROLLER_BUTTON_B:
-    case SDL_CONTROLLER_BUTTON_Y:
-      input().PadButton(2, down, at);
-      break;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-      input().PadDirection(-1, down, at);
-      break;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-      input().PadDirection(1, down, at);
-      break;
-    default:
-      break;
-  }
-}
-
-void DesktopHost::OpenController(int deviceIndex) {
-  if (!SDL_IsGameController(deviceIndex)) return;
-  controller_ = SDL_GameControllerOpen(deviceIndex);
-  if (!controller_) return;
-  controllerId_ = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller_));
-}
-
-void DesktopHost::CloseController() {
-  SDL_GameControllerClose(controller_);
-  controller_ = nullptr;
-  controllerId_ = -1;
-  input().SetPadConnected(false, inputTime());
-  // Another one plugged in takes over; otherwise the keys do.
-  for (int i = 0; i < SDL_NumJoysticks() && !controller_; ++i) OpenController(i);
-  if (controller_) input().SetPadConnected(true, inputTime());
 }
 
 // Back in text mode the game is about to end (perhaps with a message on its
@@ -557,8 +402,7 @@ void DesktopHost::OpenWindow() {
   }
   ScreenReplaced();
   RedrawWindow();
-  SDL_StartTextInput();
-  Grab(true);
+  input_.WindowOpened();
 }
 
 void DesktopHost::CreateTextures() {
@@ -589,8 +433,7 @@ void DesktopHost::RedrawWindow() {
 }
 
 void DesktopHost::CloseWindow() {
-  Grab(false);
-  if (window_) SDL_StopTextInput();
+  input_.WindowClosing(window_ != nullptr);
   if (notesTexture_) SDL_DestroyTexture(notesTexture_);
   notesTexture_ = nullptr;
   notesTextureOf_ = nullptr;
@@ -613,14 +456,6 @@ void DesktopHost::ToggleFullscreen() {
   fullscreen_ = !fullscreen_;
   SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   RedrawWindow();
-}
-
-void DesktopHost::Grab(bool on) {
-  if (on && !window_) return;
-  if (grabbed_ == on) return;
-  grabbed_ = on;
-  input().ForgetMouseRemainder();
-  SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
 }
 
 void DesktopHost::Present(const hosts::Monitor& monitor, bool changed) {

@@ -15,6 +15,7 @@
 #include "hosts/common/console.h"
 #include "hosts/common/console_lines.h"
 #include "hosts/common/real_time_host.h"
+#include "hosts/desktop/desktop_input.h"
 #include "hosts/desktop/desktop_sound.h"
 #include "hosts/desktop/note_overlay.h"
 #include "hosts/desktop/sharp_scale.h"
@@ -25,25 +26,11 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
-typedef struct _SDL_GameController SDL_GameController;
 union SDL_Event;
 struct SDL_WindowEvent;
 struct SDL_KeyboardEvent;
-struct SDL_TextInputEvent;
-struct SDL_MouseMotionEvent;
-struct SDL_MouseButtonEvent;
-struct SDL_ControllerDeviceEvent;
-struct SDL_ControllerAxisEvent;
-struct SDL_ControllerButtonEvent;
 
 namespace desktop {
-
-// A key by its place on the keyboard, whatever the layout: SDL's scancode.
-using Key = int;
-constexpr Key kKeyRight = 79;
-constexpr Key kKeyLeft = 80;
-constexpr Key kKeyLeftCtrl = 224;
-constexpr Key kKeyUp = 82;
 
 // The window's own keys, which the game never reads.
 constexpr Key kKeyPause = 72;       // Pause: stops the game and goes on
@@ -69,10 +56,6 @@ struct DesktopOptions {
   Key button2 = kKeyUp;
   std::string screenshotDir;  // F12 saves the picture here (made when missing)
 };
-
-// The key of a name as SDL writes it ("Left", "Left Ctrl", "A", "Keypad 4";
-// any case), or nothing for a name SDL does not know.
-std::optional<Key> KeyFromName(const std::string& name);
 
 class DesktopHost final : public hosts::RealTimeHost {
  public:
@@ -128,15 +111,8 @@ class DesktopHost final : public hosts::RealTimeHost {
 
   void HandleEvent(const SDL_Event& e, platform::Nanos at);
   void HandleWindowEvent(const SDL_WindowEvent& window);
-  void HandleKey(const SDL_KeyboardEvent& key);
-  void HandleText(const SDL_TextInputEvent& text, platform::Nanos at);
-  void HandleMouseMotion(const SDL_MouseMotionEvent& motion, platform::Nanos at);
-  void HandleMouseButton(const SDL_MouseButtonEvent& button, platform::Nanos at);
-  void HandleControllerDevice(const SDL_ControllerDeviceEvent& device, platform::Nanos at);
-  void HandleControllerAxis(const SDL_ControllerAxisEvent& axis, platform::Nanos at);
-  void HandleControllerButton(const SDL_ControllerButtonEvent& button);
-  void OpenController(int deviceIndex);
-  void CloseController();
+  // The window's own keys; true when `key` was one.
+  bool HandleWindowKey(const SDL_KeyboardEvent& key);
   void UpdateAway();
   void OpenWindow();
   void CloseWindow();
@@ -145,7 +121,6 @@ class DesktopHost final : public hosts::RealTimeHost {
   // The window lost its picture (exposed, resized): all of it is drawn again.
   void RedrawWindow();
   void ToggleFullscreen();
-  void Grab(bool on);
   // F12: the picture on the screen saved in the player's pictures.
   void SaveScreenshot();
   void TogglePause();
@@ -185,21 +160,18 @@ class DesktopHost final : public hosts::RealTimeHost {
   } drawn_;                   // the window's pixels as last drawn
   bool wholeWindow_ = false;  // borders and picture are to be drawn again
   bool fullscreen_ = false;
-  bool grabbed_ = false;
   bool destroyedFromOutside_ = false;  // by another program: SDL cannot see it gone
   bool focusLost_ = false;             // only a window that had the focus and lost it is away
   bool minimised_ = false;
   int shownWidth_ = 320;               // width of the picture in the window, in the mouse's pixels
   int windowedW_ = 0, windowedH_ = 0;  // the last size outside full screen
-  bool dropText_ = false;              // the text of the key just pressed is the stick's
   const hosts::Monitor* shown_ = nullptr;  // the picture last put on the screen
   platform::Nanos refresh_ = platform::kSecond / 60;
   std::uint64_t counterHz_ = 1;
 
   DesktopSound sound_;
 
-  SDL_GameController* controller_ = nullptr;
-  std::int32_t controllerId_ = -1;  // SDL's joystick instance
+  DesktopInput input_;
 };
 
 }  // namespace desktop
