@@ -302,16 +302,15 @@ TEST(RunTest, WhatTheGameReportsReachesTheRunsLinesInEveryLanguage) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(texts::CodeOf(l)) + ": " + c.what);
       writeLevels(c.third);
-      auto r = RunProgram({"--headless", "--data-dir", levels, "--trace", dir + "/t.jsonl"}, [&] {
-        texts::SetLanguage(l);
-        c.game();
-      });
-      texts::SetLanguage(texts::kDefaultLanguage);
+      auto r = RunProgram({"--headless", "--language", std::string(texts::CodeOf(l)), "--data-dir",
+                           levels, "--trace", dir + "/t.jsonl"},
+                          c.game);
       EXPECT_EQ(r.out.rfind(l == texts::Language::kGerman ? c.de : c.en, 0), 0u) << r.out;
       EXPECT_EQ(r.err, c.err);
       EXPECT_NE(ReadFile(dir + "/t.jsonl").find(c.event), std::string::npos);
     }
   }
+  texts::SetLanguage(texts::kDefaultLanguage);
 }
 
 // The game's language: a recording's own, else --language, else a window's
