@@ -57,6 +57,15 @@ std::string ShotName(int ms) {
   return "shot-" + std::to_string(ms) + ".png";
 }
 
+// The game's screenshots into `dir`, each named `prefix` and its ShotName.
+void AddScreenshots(std::vector<std::string>& args, const GoldenGame& game, const fs::path& dir,
+                    const std::string& prefix) {
+  for (int ms : game.screenshotsMs) {
+    args.insert(args.end(), {"--screenshot",
+                             std::to_string(ms) + ":" + (dir / (prefix + ShotName(ms))).string()});
+  }
+}
+
 bool Updating() {
   const char* v = std::getenv("ROTORFLUG_GOLDEN_UPDATE");
   return v && *v && std::string(v) != "0";
@@ -102,10 +111,7 @@ TEST_P(GoldenGameTest, PlaysAsItsReferences) {
   if (fs::exists(source / "input.script")) {
     args.insert(args.end(), {"--script", (source / "input.script").string()});
   }
-  for (int ms : game.screenshotsMs) {
-    args.insert(args.end(),
-                {"--screenshot", std::to_string(ms) + ":" + (out / ShotName(ms)).string()});
-  }
+  AddScreenshots(args, game, out, "");
   args.insert(args.end(), game.options.begin(), game.options.end());
   if (game.recorded) args.insert(args.end(), {"--record", (out / "recording.rec").string()});
 
@@ -168,11 +174,7 @@ TEST_P(GoldenGameTest, PlaysAsItsReferences) {
                                            (source / "recording.rec").string(),
                                            "--trace",
                                            (out / "replay.jsonl").string()};
-    for (int ms : game.screenshotsMs) {
-      replayArgs.insert(
-          replayArgs.end(),
-          {"--screenshot", std::to_string(ms) + ":" + (out / ("replay-" + ShotName(ms))).string()});
-    }
+    AddScreenshots(replayArgs, game, out, "replay-");
     ChildResult replay = RunChild(replayArgs);
     EXPECT_EQ(replay.code, 0) << replay.err;
     ExpectSameTrace(source / "trace.jsonl", out / "replay.jsonl");
