@@ -117,4 +117,9 @@ SDL_Surface* NoteOverlay::Box(int pictureW, int pictureH) {
   return box_;
 }
 
+Rect NotesPlace(const Rect& picture, int boxW, int boxH) {
+  const int margin = std::max(1, picture.h / 40);
+  return {picture.x + (picture.w - boxW) / 2, picture.y + picture.h - boxH - margin, boxW, boxH};
+}
+
 }  // namespace desktop

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/desktop/sharp_scale.h"
 #include "platform/clock.h"
 
 struct SDL_Surface;
@@ -58,5 +59,9 @@ class NoteOverlay {
   bool stale_ = true;
   int boxFor_ = 0;  // the picture width the box was made for
 };
+
+// Where the notes' box of boxW x boxH goes over the picture at `picture`:
+// centred at its foot, a little above the edge.
+Rect NotesPlace(const Rect& picture, int boxW, int boxH);
 
 }  // namespace desktop
