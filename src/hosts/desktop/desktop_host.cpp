@@ -13,6 +13,7 @@
 #include "hosts/desktop/screenshot.h"
 #include "hosts/desktop/x11_errors.h"
 #include "platform/machine.h"
+#include "texts/host_texts.h"
 
 namespace desktop {
 
@@ -152,9 +153,9 @@ void DesktopHost::ChangeSound(bool toggleMute, int volumeStep) {
     messages_.flush();
   }
   if (sound_.muted()) {
-    Note("sound", "Ton aus");
+    Note("sound", texts::SoundOffNote());
   } else {
-    Note("sound", "Lautst\u00e4rke: " + std::to_string(sound_.volume()) + " %");
+    Note("sound", texts::VolumeNote(sound_.volume()));
   }
 }
 
@@ -391,10 +392,10 @@ void DesktopHost::SaveScreenshot() {
   if (std::optional<std::string> path =
           desktop::SaveScreenshot(shown_->pixels(), screenshotDir_, std::time(nullptr), error)) {
     messages_ << "rotorflug: picture saved as " << *path << '\n';
-    Note("screenshot", "Bildschirmfoto gespeichert: " + *path);
+    Note("screenshot", texts::ScreenshotSavedNote(*path));
   } else {
     messages_ << "rotorflug: " << error << '\n';
-    Note("screenshot", "Bildschirmfoto nicht gespeichert: " + error);
+    Note("screenshot", texts::ScreenshotNotSavedNote(error));
   }
   messages_.flush();
 }

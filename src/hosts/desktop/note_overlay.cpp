@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "hosts/desktop/note_font.h"
+#include "texts/host_texts.h"
 
 namespace desktop {
 
@@ -88,7 +89,8 @@ SDL_Surface* NoteOverlay::Box(int pictureW, int pictureH) {
   const int pad = std::max(2, size / 3);
   const auto wrap = static_cast<Uint32>(std::max(size, pictureW - 4 * pad));
   std::vector<SDL_Surface*> lines;
-  if (paused_) lines.push_back(TTF_RenderUTF8_Blended_Wrapped(font_, "Pause", kText, wrap));
+  if (paused_)
+    lines.push_back(TTF_RenderUTF8_Blended_Wrapped(font_, texts::PauseNote().c_str(), kText, wrap));
   for (const Note& n : notes_) {
     lines.push_back(TTF_RenderUTF8_Blended_Wrapped(font_, n.text.c_str(), kText, wrap));
   }
