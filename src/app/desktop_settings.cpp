@@ -1,6 +1,7 @@
 #include "desktop_settings.h"
 
 #include "app/user_dirs.h"
+#include "hosts/desktop/desktop_input.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 #include "app/data_location.h"
 #include "app/options.h"
 #include "app/settings_file.h"
-#include "hosts/desktop/desktop_host.h"
+#include "hosts/desktop/desktop_options.h"
 
 namespace app {
 
