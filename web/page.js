@@ -319,6 +319,9 @@
 
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
+  // The bar grows and shrinks with its notes and offers: the picture follows
+  // the room it is given, not only the window's size.
+  if (window.ResizeObserver) new ResizeObserver(fit).observe(pictureBox);
   fullscreenButton.addEventListener('click', (e) => {
     if (document.fullscreenElement) document.exitFullscreen();
     else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});

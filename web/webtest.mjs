@@ -64,7 +64,8 @@
 // 17. English chosen on the page: the game under way stays as it is and the
 //    bar offers a new one, which shows the English start-up prompt of the
 //    native program's --language en, with the page's labels in English; the
-//    choice outlives a reload. German is the default.
+//    choice outlives a reload. German is the default. In a laptop's window,
+//    where the bar wraps with the offer, the picture keeps to its place.
 // The phone's checks (8) also hold the layout: the picture 95 % of the
 // height sideways and the full width upright, no pad without its controls,
 // every control at least 44 x 44 and on the screen, also above the device's
@@ -1557,6 +1558,30 @@ await check('English chosen on the page starts the next game in it, and is kept'
   await expectShown('prompt-de-again', prompts.de, clock.now() + 10000);
   assert.equal(await page.textContent('#help'), 'Klick ins Bild: Maus · Strg links: Joystick · Tab: zu den Knöpfen');
   assert.deepEqual(consoleErrors, []);
+
+  // In a window of a laptop's size the bar wraps once it has the offer and
+  // its note: the picture keeps to the room left to it (looked at while the
+  // note is still there).
+  const laptop = await phoneBrowser.newContext({viewport: {width: 1280, height: 800}});
+  const small = await laptop.newPage();
+  await small.goto(`${origin}/`);
+  await small.waitForFunction(() => window.rotorflug && window.rotorflug.runs === 1);
+  await small.selectOption('#language', 'en');
+  await small.waitForSelector('#new-game-bar:not([hidden])');
+  const fits = await small.evaluate(
+    () =>
+      new Promise((resolve) =>
+        requestAnimationFrame(() =>
+          requestAnimationFrame(() => {
+            const c = document.querySelector('#screen').getBoundingClientRect();
+            const s = document.querySelector('#stage').getBoundingClientRect();
+            resolve(c.height > 0 && c.top >= s.top - 0.5 && c.bottom <= s.bottom + 0.5);
+          }),
+        ),
+      ),
+  );
+  await laptop.close();
+  assert.ok(fits, 'the picture reaches out of its place once the bar has grown');
 });
 
 if (board) await board.stop();
