@@ -46,7 +46,7 @@ constexpr GameTexts kEnglish{
     .handling = {"Handling", 96, 40},
     .hard = {"hard", 154, 40},
     .easy = {"easy", 186, 40},
-    .points = {{{"", " points!"}}, 125, 20},
+    .points = {{{"Score: ", ""}}, 128, 20},
     .allDone = {"You've done it all!", 110, 120},
     .livesLeft = {{{"", " of ", " lives left!"}}, 108, 40},
     .nextLevel = {{{"(on level ", ")"}}, 120, 60},
