@@ -133,8 +133,62 @@
     'Maus: bewegen, klicken · Esc: aufgeben · Tab: zu den Knöpfen': 'Mouse: move, click · Esc: give up · Tab: to the buttons',
     'Klick ins Bild: Maus · Strg links: Joystick · Tab: zu den Knöpfen':
       'Click the picture: mouse · Left Ctrl: joystick · Tab: to the buttons',
+    // The lines of recordings, refusals and the board; {0}, {1}: what is put in.
+    '„{0}“': '“{0}”',
+    '{0} ist zu groß für eine Aufnahme (höchstens {1} MiB).': '{0} is too large for a recording (at most {1} MiB).',
+    '{0} ist keine Textdatei (Zeile {1}).': '{0} is not a text file (line {1}).',
+    '{0}: Der Kopf der Aufnahme ist fehlerhaft (Zeile {1}).': "{0}: the recording's header is faulty (line {1}).",
+    '{0}: Nach dem Ende der Aufnahme folgt noch etwas (Zeile {1}).': "{0}: something follows the recording's end (line {1}).",
+    '{0} ist keine abspielbare Aufnahme: Zeile {1} ist fehlerhaft.': '{0} is no recording that plays: line {1} is faulty.',
+    '{0} wurde mit Levels aufgenommen, die diese Seite nicht hat.': '{0} was recorded with levels this page does not have.',
+    '{0}: Dem Kopf der Aufnahme fehlt eine Zeile.': "{0}: the recording's header lacks a line.",
+    '{0}: Der Anfang der Aufnahme ist fehlerhaft.': "{0}: the recording's start is faulty.",
+    '{0} lässt sich nicht abspielen.': '{0} cannot be played.',
+    '„{0}“ ist keine Aufnahme: Zeile {1} enthält ein Nullzeichen.': '“{0}” is no recording: line {1} holds a NUL character.',
+    '„{0}“ ist nicht lesbar: {1}': '“{0}” cannot be read: {1}',
+    'Aufnahme: {0} · „Übernehmen“: selbst weiterspielen': 'Recording: {0} · “Take over”: play on yourself',
+    'Übernommen: Du spielst weiter. Die Bestenliste dieser Aufnahme wird nicht gespeichert.':
+      "Taken over: you play on. The recording's high-score table is not kept.",
+    'Die Bestenliste kann in diesem Browser nicht gespeichert werden.': 'The high-score table cannot be kept in this browser.',
+    'Die Aufnahme ist leer.': 'The recording is empty.',
+    'Die Aufnahme ist zu groß (höchstens 1 MiB).': 'The recording is too large (at most 1 MiB).',
+    'Das ist keine Aufnahme eines Spiels.': 'That is no recording of a game.',
+    'Die Aufnahme ist unvollständig.': 'The recording is cut short.',
+    'Gewertet werden nur Spiele auf den mitgelieferten Levels.': 'Only games on the shipped levels are ranked.',
+    'Das Nachspielen bestätigt das Spiel nicht.': 'Its replay does not bear the game out.',
+    'Die Bestenliste kam nicht rechtzeitig dazu; bitte später noch einmal.': 'The board did not get to it in time; please try again later.',
+    'Zu viele Anfragen; bitte später noch einmal.': 'Too many requests; please try again later.',
+    'Die Bestenliste kann gerade nichts speichern; bitte später noch einmal.': 'The board cannot keep anything just now; please try again later.',
+    'Keine Bestenliste erreichbar': 'No high-score board within reach',
+    'Die Bestenliste lehnt ab ({0}).': 'The board refuses it ({0}).',
+    'Zu viele Anfragen; bitte in {0} s noch einmal.': 'Too many requests; please try again in {0} s.',
+    'ohne Namen': 'no name',
+    'Wird geladen …': 'Loading …',
+    'Noch keine Spiele in dieser Liste.': 'No games in this list yet.',
+    'Keine gültige Adresse (http:// oder https://).': 'Not an address (http:// or https://).',
+    'Die Aufnahme ist nicht zu haben.': 'The recording cannot be had.',
+    'Schon eingereicht. ': 'Sent already. ',
+    'Ein Spiel des Autopiloten: es steht in seiner eigenen Liste.': "A game of the autopilot's: it stands in a list of its own.",
+    'Kein Spiel bis zur Bestenliste gespielt: nichts zu werten.': 'No game played to the high-score table: nothing to rank.',
+    '{0} Punkt': '{0} point',
+    '{0} Punkte': '{0} points',
+    'Platz {0} von {1}': 'place {0} of {1}',
+    Skript: 'script',
+    '{0}–{1} von {2}': '{0}–{1} of {2}',
+    ja: 'yes',
+    Pause: 'Paused',
+    'Fehler: {0}': 'Error: {0}',
+    'Platz {0} der Weltbestenliste, {1}': 'rank {0} of the world high scores, {1}',
+    nein: 'no',
+    'in der Liste': 'in the list',
+    'Weltbestenliste: {0} – {1}, {2}': 'World high scores: {0} – {1}, {2}',
+    'Wird eingereicht …': 'Sending …',
+    'Wird noch geprüft; später in der Weltbestenliste nachsehen.': 'Still being checked; look in the world high scores later.',
+    'Wird geprüft …': 'Checking …',
   };
-  const tr = (text) => (language === 'en' && kEnglish[text]) || text;
+  // A text in the page's language, with what `args` put in for {0}, {1} ...
+  const tr = (text, ...args) =>
+    ((language === 'en' && kEnglish[text]) || text).replace(/\{(\d)\}/g, (all, i) => String(args[Number(i)]));
 
   // The labels of the page as it came, each with its German; the texts that
   // change as the game goes (the status, the help line, the mute button) are
@@ -585,7 +639,7 @@
     }
     push({kind: 7, a: away ? 1 : 0});
     if (pauseWhenAway && boardView.hidden && !menuOpen) {
-      if (away) note('Pause', Infinity);
+      if (away) note(tr('Pause'), Infinity);
       else endNote();
     }
   }
@@ -1048,7 +1102,7 @@
       for (const b of bytes) binary += String.fromCharCode(b);
       window.localStorage.setItem(kStoragePrefix + key, btoa(binary));
     } catch (e) {
-      say('Die Bestenliste kann in diesem Browser nicht gespeichert werden.');
+      say(tr('Die Bestenliste kann in diesem Browser nicht gespeichert werden.'));
     }
   }
 
@@ -1088,26 +1142,28 @@
   // The program's reason for refusing a script, as one German line that
   // names the file; its own words stay in rotorflug.refusal and the tooltip.
   function refusalLine(file, error) {
-    const name = '„' + file + '“';
+    const name = tr('„{0}“', file);
     let m = /^cannot read script .*: it is larger than (\d+) MiB$/.exec(error);
-    if (m) return name + ' ist zu groß für eine Aufnahme (höchstens ' + m[1] + ' MiB).';
+    if (m) return tr('{0} ist zu groß für eine Aufnahme (höchstens {1} MiB).', name, m[1]);
     m = /^script:(\d+): (.*)$/.exec(error);
     if (m) {
       const [, line, why] = m;
-      if (/UTF-8/.test(why)) return name + ' ist keine Textdatei (Zeile ' + line + ').';
-      if (/header|'#: /.test(why)) return name + ': Der Kopf der Aufnahme ist fehlerhaft (Zeile ' + line + ').';
-      if (/after the recording's end/.test(why)) return name + ': Nach dem Ende der Aufnahme folgt noch etwas (Zeile ' + line + ').';
-      return name + ' ist keine abspielbare Aufnahme: Zeile ' + line + ' ist fehlerhaft.';
+      if (/UTF-8/.test(why)) return tr('{0} ist keine Textdatei (Zeile {1}).', name, line);
+      if (/header|'#: /.test(why)) return tr('{0}: Der Kopf der Aufnahme ist fehlerhaft (Zeile {1}).', name, line);
+      if (/after the recording's end/.test(why)) {
+        return tr('{0}: Nach dem Ende der Aufnahme folgt noch etwas (Zeile {1}).', name, line);
+      }
+      return tr('{0} ist keine abspielbare Aufnahme: Zeile {1} ist fehlerhaft.', name, line);
     }
     m = /^script: (.*)$/.exec(error);
     if (m) {
       if (/neither the shipped one nor in the recording|is not the file its SHA-256 names/.test(m[1])) {
-        return name + ' wurde mit Levels aufgenommen, die diese Seite nicht hat.';
+        return tr('{0} wurde mit Levels aufgenommen, die diese Seite nicht hat.', name);
       }
-      if (/lacks its/.test(m[1])) return name + ': Dem Kopf der Aufnahme fehlt eine Zeile.';
-      return name + ': Der Anfang der Aufnahme ist fehlerhaft.';
+      if (/lacks its/.test(m[1])) return tr('{0}: Dem Kopf der Aufnahme fehlt eine Zeile.', name);
+      return tr('{0}: Der Anfang der Aufnahme ist fehlerhaft.', name);
     }
-    return name + ' lässt sich nicht abspielen.';
+    return tr('{0} lässt sich nicht abspielen.', name);
   }
 
   // A scripted game is finite and kept whole, to be compared with another run.
@@ -1223,7 +1279,7 @@
             .then((instance) => done(instance, module))
             .catch((e) => {
               rotorflug.error = String(e);
-              say('Fehler: ' + e.message);
+              say(tr('Fehler: {0}', e.message));
             });
           return {};
         },
@@ -1249,7 +1305,7 @@
       next.retired = true;
       if (starting === next) starting = null;
       rotorflug.refusal = error;
-      say(refusalLine(name || scriptName || 'Skript', error), error);
+      say(refusalLine(name || scriptName || tr('Skript'), error), error);
     };
     starting = next;
     rotorflug.refusal = null;
@@ -1262,13 +1318,13 @@
           printErr: (text) => console.warn(text),
           onAbort: (what) => {
             rotorflug.error = String(what);
-            say('Fehler: ' + what);
+            say(tr('Fehler: {0}', what));
           },
         }),
       )
       .catch((e) => {
         rotorflug.error = String(e);
-        say('Fehler: ' + e.message);
+        say(tr('Fehler: {0}', e.message));
       });
   }
 
@@ -1315,17 +1371,17 @@
         if (nul >= 0) {
           const line = text.slice(0, nul).split('\n').length;
           rotorflug.refusal = 'NUL in line ' + line;
-          say('„' + file.name + '“ ist keine Aufnahme: Zeile ' + line + ' enthält ein Nullzeichen.');
+          say(tr('„{0}“ ist keine Aufnahme: Zeile {1} enthält ein Nullzeichen.', file.name, line));
           return;
         }
         startRun(text, 0, {name: file.name, onBegin: () => say(replayLine(file.name))});
       })
       .catch((e) => {
-        say('„' + file.name + '“ ist nicht lesbar: ' + e.message);
+        say(tr('„{0}“ ist nicht lesbar: {1}', file.name, e.message));
       });
   }
 
-  const replayLine = (what) => 'Aufnahme: ' + what + ' · „Übernehmen“: selbst weiterspielen';
+  const replayLine = (what) => tr('Aufnahme: {0} · „Übernehmen“: selbst weiterspielen', what);
 
   // A replay stopped: the player goes on from the picture as it stands (the
   // rest of the recording and its end are dropped), or starts a fresh game.
@@ -1334,7 +1390,7 @@
     run.takenOver = true;
     push({kind: 8});
     updateRunControls();
-    say('Übernommen: Du spielst weiter. Die Bestenliste dieser Aufnahme wird nicht gespeichert.');
+    say(tr('Übernommen: Du spielst weiter. Die Bestenliste dieser Aufnahme wird nicht gespeichert.'));
   }
 
   function newGame() {
@@ -1548,11 +1604,11 @@
   }
 
   function refusal(answer) {
-    if (!answer) return kNoBoard;
+    if (!answer) return tr(kNoBoard);
     const error = answer.body.error || '';
-    let line = boardRefusals[error] || 'Die Bestenliste lehnt ab (' + (error || answer.status) + ').';
+    let line = boardRefusals[error] ? tr(boardRefusals[error]) : tr('Die Bestenliste lehnt ab ({0}).', error || answer.status);
     if (error === 'rate_limited' && /^\d+$/.test(answer.retry || '')) {
-      line = 'Zu viele Anfragen; bitte in ' + answer.retry + ' s noch einmal.';
+      line = tr('Zu viele Anfragen; bitte in {0} s noch einmal.', answer.retry);
     }
     return line;
   }
@@ -1584,10 +1640,10 @@
       row.dataset.id = String(entry.id);
       if (entry.id === ownRun) row.className = 'own';
       cell(row, String(entry.place), 'place');
-      cell(row, entry.name === null ? 'ohne Namen' : entry.name, entry.name === null ? 'name nameless' : 'name');
+      cell(row, entry.name === null ? tr('ohne Namen') : entry.name, entry.name === null ? 'name nameless' : 'name');
       cell(row, String(entry.score), 'number');
       cell(row, String(entry.levelsCompleted), 'number');
-      cell(row, entry.won ? 'ja' : 'nein', 'won');
+      cell(row, tr(entry.won ? 'ja' : 'nein'), 'won');
       const watchButton = document.createElement('button');
       watchButton.type = 'button';
       watchButton.textContent = tr('Ansehen');
@@ -1597,7 +1653,7 @@
     }
     boardTable.hidden = page.runs.length === 0;
     const last = page.offset + page.runs.length;
-    boardRange.textContent = page.runs.length ? page.offset + 1 + '–' + last + ' von ' + page.total : '';
+    boardRange.textContent = page.runs.length ? tr('{0}–{1} von {2}', page.offset + 1, last, page.total) : '';
     boardBack.disabled = page.offset === 0;
     boardNext.disabled = last >= page.total;
   }
@@ -1613,12 +1669,12 @@
 
   async function showBoard() {
     const asked = ++boardAsked;
-    boardMessage.textContent = 'Wird geladen …';
+    boardMessage.textContent = tr('Wird geladen …');
     const base = await findBoard();
     if (asked !== boardAsked) return;
     if (!base) {
       boardElsewhere.open = true; // where the player may give another
-      return showNoRuns(kNoBoard);
+      return showNoRuns(tr(kNoBoard));
     }
     const answer = await ask(base + 'api/board?' + boardQuery());
     if (asked !== boardAsked) return;
@@ -1627,7 +1683,7 @@
       boardOffset = Math.max(0, Math.floor((answer.body.total - 1) / kBoardRows) * kBoardRows);
       return showBoard(); // the list got shorter since the last page
     }
-    boardMessage.textContent = answer.body.runs.length ? '' : 'Noch keine Spiele in dieser Liste.';
+    boardMessage.textContent = answer.body.runs.length ? '' : tr('Noch keine Spiele in dieser Liste.');
     showRuns(answer.body);
   }
 
@@ -1675,7 +1731,7 @@
     e.preventDefault();
     const address = boardUrl.value.trim();
     if (address && !boardBase(address)) {
-      boardMessage.textContent = 'Keine gültige Adresse (http:// oder https://).';
+      boardMessage.textContent = tr('Keine gültige Adresse (http:// oder https://).');
       return;
     }
     setBoard(address);
@@ -1690,11 +1746,11 @@
     const got = base ? await boardFetch(base + 'api/runs/' + entry.id + '/recording').catch(() => null) : null;
     const text = got && got.ok ? await got.text().catch(() => null) : null;
     if (text === null) {
-      boardMessage.textContent = got ? 'Die Aufnahme ist nicht zu haben.' : kNoBoard;
+      boardMessage.textContent = got ? tr('Die Aufnahme ist nicht zu haben.') : tr(kNoBoard);
       return;
     }
     closeBoard();
-    const who = 'Platz ' + entry.place + ' der Weltbestenliste, ' + (entry.name === null ? 'ohne Namen' : entry.name);
+    const who = tr('Platz {0} der Weltbestenliste, {1}', entry.place, entry.name === null ? tr('ohne Namen') : entry.name);
     startRun(text, 0, {name: who, onBegin: () => say(replayLine(who))});
   }
 
@@ -1725,20 +1781,20 @@
   }
 
   async function verdict(base, run, again) {
-    const before = again ? 'Schon eingereicht. ' : '';
+    const before = again ? tr('Schon eingereicht. ') : '';
     if (!run.ranked) {
       return (
         before +
         (run.autopilot
-          ? 'Ein Spiel des Autopiloten: es steht in seiner eigenen Liste.'
-          : 'Kein Spiel bis zur Bestenliste gespielt: nichts zu werten.')
+          ? tr('Ein Spiel des Autopiloten: es steht in seiner eigenen Liste.')
+          : tr('Kein Spiel bis zur Bestenliste gespielt: nichts zu werten.'))
       );
     }
-    const points = run.score + (run.score === 1 ? ' Punkt' : ' Punkte');
-    const who = run.name === null ? 'ohne Namen' : run.name;
+    const points = tr(run.score === 1 ? '{0} Punkt' : '{0} Punkte', run.score);
+    const who = run.name === null ? tr('ohne Namen') : run.name;
     const place = await placeOf(base, run.id);
-    const where = place ? 'Platz ' + place.place + ' von ' + place.total : 'in der Liste';
-    return before + 'Weltbestenliste: ' + where + ' – ' + points + ', ' + who;
+    const where = place ? tr('Platz {0} von {1}', place.place, place.total) : tr('in der Liste');
+    return before + tr('Weltbestenliste: {0} – {1}, {2}', where, points, who);
   }
 
   async function submit() {
@@ -1748,17 +1804,17 @@
       status.textContent = line;
       if (!boardView.hidden) boardMessage.textContent = line;
     };
-    say('Wird eingereicht …');
+    say(tr('Wird eingereicht …'));
     let sent = false;
     try {
       const base = await findBoard();
-      if (!base) return say(kNoBoard);
-      if (new Blob([text]).size > kLargestRecording) return say(boardRefusals.too_large);
+      if (!base) return say(tr(kNoBoard));
+      if (new Blob([text]).size > kLargestRecording) return say(tr(boardRefusals.too_large));
       let answer = await ask(base + 'api/runs', {method: 'POST', headers: {'Content-Type': 'text/plain'}, body: text});
       const again = Boolean(answer && answer.body.duplicate);
       for (let polls = 0; answer && answer.body.status === 'pending' && answer.body.id; ++polls) {
-        if (polls === kBoardPolls) return say('Wird noch geprüft; später in der Weltbestenliste nachsehen.');
-        say('Wird geprüft …');
+        if (polls === kBoardPolls) return say(tr('Wird noch geprüft; später in der Weltbestenliste nachsehen.'));
+        say(tr('Wird geprüft …'));
         await wait(kBoardPollMs);
         answer = await ask(base + 'api/runs/' + answer.body.id);
       }
@@ -1788,7 +1844,7 @@
       .then((text) => startRun(text, kTableRestore, {name: scriptName}))
       .catch((e) => {
         rotorflug.error = 'script ' + scriptName + ': ' + e.message;
-        say('„' + scriptName + '“ ist nicht lesbar: ' + e.message);
+        say(tr('„{0}“ ist nicht lesbar: {1}', scriptName, e.message));
       });
   } else {
     startRun(null, kTableRestore | kTableSave);

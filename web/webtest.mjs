@@ -65,7 +65,8 @@
 //    bar offers a new one, which shows the English start-up prompt of the
 //    native program's --language en, with the page's labels in English; the
 //    choice outlives a reload. German is the default. In a laptop's window,
-//    where the bar wraps with the offer, the picture keeps to its place.
+//    where the bar wraps with the offer, the picture keeps to its place, and
+//    a refusal of a recording is said in English.
 // The phone's checks (8) also hold the layout: the picture 95 % of the
 // height sideways and the full width upright, no pad without its controls,
 // every control at least 44 x 44 and on the screen, also above the device's
@@ -1580,8 +1581,16 @@ await check('English chosen on the page starts the next game in it, and is kept'
         ),
       ),
   );
-  await laptop.close();
   assert.ok(fits, 'the picture reaches out of its place once the bar has grown');
+  // The page's own lines follow the choice too: a refusal in English.
+  const badFile = path.join(work, 'bad-en.txt');
+  fs.writeFileSync(badFile, '100 click\n200 jump\n');
+  await small.setInputFiles('#replay-file', badFile);
+  await small.waitForFunction(() => document.getElementById('status').textContent.includes('bad-en.txt'), null, {
+    timeout: 10000,
+  });
+  assert.match(await small.textContent('#status'), /^“bad-en\.txt” is no recording that plays: line 2 is faulty\.$/);
+  await laptop.close();
 });
 
 if (board) await board.stop();
