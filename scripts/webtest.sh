@@ -5,8 +5,9 @@
 # outlives a reload, the canvas as displayed against the headless pictures at
 # every screen, pausing while the page is away, ?nopause, recordings replayed
 # on the page, a game on an emulated phone played by touch, the page offline,
-# and the world board (rotorflug-board) serving it (the list at the top of
-# web/webtest.mjs).
+# the world board (rotorflug-board) serving it, "Neues Spiel", two tabs, every
+# picture shown, the keyboard, sound, bad recordings and English chosen (the
+# list at the top of web/webtest.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

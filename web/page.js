@@ -197,7 +197,8 @@
   const labels = [];
   for (const e of document.body.querySelectorAll('*')) {
     if (ownTexts.has(e.id)) continue;
-    const text = e.children.length === 0 && kEnglish[e.textContent] ? e.textContent : null;
+    // A German word with two meanings names its English beside it (data-en).
+    const text = e.children.length === 0 && (e.dataset.en || kEnglish[e.textContent]) ? e.textContent : null;
     const attributes = ['title', 'aria-label', 'placeholder'].filter((a) => kEnglish[e.getAttribute(a)]);
     if (text || attributes.length) {
       labels.push({e, text, attributes: Object.fromEntries(attributes.map((a) => [a, e.getAttribute(a)]))});
@@ -208,7 +209,7 @@
     document.documentElement.lang = language;
     languageChoice.value = language;
     for (const {e, text, attributes} of labels) {
-      if (text) e.textContent = tr(text);
+      if (text) e.textContent = language === 'en' && e.dataset.en ? e.dataset.en : tr(text);
       for (const [a, german] of Object.entries(attributes)) e.setAttribute(a, tr(german));
     }
   }
