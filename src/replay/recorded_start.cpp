@@ -5,7 +5,6 @@
 #include "autopilot/level_text.h"
 #include "hosts/common/printable.h"
 #include "hosts/common/shipped_levels.h"
-#include "texts/language.h"
 
 namespace replay {
 
@@ -29,13 +28,8 @@ bool SetUpReplay(const hosts::Script& script, const std::string& name, ScratchDi
       return false;
     }
   }
-  if (!scratch.Make("the replay", error) ||
-      !hosts::LayOutRecordingStart(start, scratch.path(), config, error)) {
-    return false;
-  }
-  // The game shows the texts it was recorded with.
-  texts::SetLanguage(texts::LanguageOfCode(start.language).value_or(texts::kDefaultLanguage));
-  return true;
+  return scratch.Make("the replay", error) &&
+         hosts::LayOutRecordingStart(start, scratch.path(), config, error);
 }
 
 }  // namespace replay

@@ -426,6 +426,8 @@ bool LayOutRecordingStart(const RecordingStart& start, const std::string& dir,
   config.mouse =
       start.noMouse ? platform::MouseDriverKind::kAbsent : platform::MouseDriverKind::kComplete;
   config.joystick = !start.noJoystick;
+  // The game shows the texts it was recorded with.
+  texts::SetLanguage(texts::LanguageOfCode(start.language).value_or(texts::kDefaultLanguage));
   return true;
 }
 

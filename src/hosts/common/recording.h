@@ -116,8 +116,9 @@ RecordingStart StartAsTheGameFindsIt(platform::Machine& machine, std::string_vie
                                      bool autopilot);
 
 // A replay's start laid out in `dir`, a directory of its own: the levels and
-// the table written there, and `config` set to play there (the program's
-// name kept) with the recorded options. False with a one-line `error`.
+// the table written there, `config` set to play there (the program's name
+// kept) with the recorded options, and the texts' language set to the
+// recorded one. False with a one-line `error`.
 bool LayOutRecordingStart(const RecordingStart& start, const std::string& dir,
                           platform::MachineConfig& config, std::string& error);
 

@@ -84,8 +84,6 @@ int main(int argc, char** argv) {
       return Refuse(std::string("cannot make ") + kReplayDir + ": " + std::strerror(errno));
     }
     if (!hosts::LayOutRecordingStart(start, kReplayDir, config, error)) return Refuse(error);
-    // The texts it was recorded with.
-    texts::SetLanguage(texts::LanguageOfCode(start.language).value_or(texts::kDefaultLanguage));
     hosts::EndAsRecorded(script, config);
     table = 0;
   }
