@@ -194,17 +194,17 @@ HostSettings ParseSettings(const std::string& text, const std::string& path,
       return (field = ParseNumber(v, low, high)).has_value();
     };
   };
-  auto key = [&isKeyName](std::optional<std::string>& field) -> Apply {
-    return [&field, &isKeyName](const std::string& v) {
-      field = isKeyName(v) ? std::optional<std::string>(v) : std::nullopt;
+  // A name kept as written when `known` knows it: a key, a language.
+  using Known = std::function<bool(const std::string&)>;
+  auto knownName = [](std::optional<std::string>& field, const Known& known) -> Apply {
+    return [&field, known](const std::string& v) {
+      field = known(v) ? std::optional<std::string>(v) : std::nullopt;
       return field.has_value();
     };
   };
-  auto languageCode = [](std::optional<std::string>& field) -> Apply {
-    return [&field](const std::string& v) {
-      field = texts::LanguageOfCode(v) ? std::optional<std::string>(v) : std::nullopt;
-      return field.has_value();
-    };
+  auto key = [&](std::optional<std::string>& field) { return knownName(field, isKeyName); };
+  const Known isLanguageCode = [](const std::string& v) {
+    return texts::LanguageOfCode(v).has_value();
   };
   const std::string languageCodes =
       "a language code (" + std::string(texts::KnownLanguageCodes()) + ")";
@@ -229,7 +229,7 @@ HostSettings ParseSettings(const std::string& text, const std::string& path,
       {{"joystick-keys", "right"}, {key(s.stickRight), "a key name such as Right or Keypad 6"}},
       {{"joystick-keys", "button-1"}, {key(s.button1), "a key name such as Left Ctrl or Space"}},
       {{"joystick-keys", "button-2"}, {key(s.button2), "a key name such as Up or Return"}},
-      {{"game", "language"}, {languageCode(s.language), languageCodes}},
+      {{"game", "language"}, {knownName(s.language, isLanguageCode), languageCodes}},
   };
 
   std::vector<int> unread = ParseIni(text, [&](const std::string& section, const std::string& name,
